@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs: "run" for building and
+# running the desktop program, "test" for every build and test as well.
+# Idempotent and quiet: it asks apt only for what is missing.
+set -euo pipefail
+need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
+      libsystemd-dev qt6-base-dev libcanberra-dev sound-theme-freedesktop xdg-utils dbus)
+if [ "${1:-run}" = test ]; then
+    need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
+           xvfb xdotool x11-utils imagemagick xauth)
+fi
+missing=()
+for p in "${need[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
