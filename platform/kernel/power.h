@@ -1,0 +1,59 @@
+#pragma once
+// System power operations, named after the Windows calls they stand for.
+//
+// Portable code reaches them only through PowerBackend(). Until the program's
+// entry installs the system's back end, the current one is a safe back end
+// that refuses every request, so nothing in a test can power anything off.
+
+#include <memory>
+
+// The action a privilege check is made for. Windows' shutdown privilege
+// covers all of them; on Linux each action has its own answer from logind.
+enum class TPowerAction { PowerOff, Shutdown, Reboot, LogOff, Suspend, Hibernate };
+
+// Flags of ExitWindowsEx.
+constexpr unsigned EWX_LOGOFF = 0;
+constexpr unsigned EWX_SHUTDOWN = 1;
+constexpr unsigned EWX_REBOOT = 2;
+constexpr unsigned EWX_FORCE = 4;
+constexpr unsigned EWX_POWEROFF = 8;
+constexpr unsigned EWX_FORCEIFHUNG = 0x10;
+
+// The action that ExitWindowsEx's flags ask for (the force bits aside).
+TPowerAction ExitWindowsAction(unsigned flags);
+
+class TPowerBackend {
+public:
+    virtual ~TPowerBackend() = default;
+
+    // The platform family: Windows NT (GetVersionExA reports
+    // VER_PLATFORM_WIN32_NT); on Linux, logind is present on the system bus.
+    virtual bool IsNtFamily() = 0;
+    // Enables the shutdown privilege in the process token. On Linux: logind
+    // is reachable and would let this process perform `action` (its Can…
+    // answer is neither "no" nor "na"; for log-off, our session exists).
+    virtual bool EnableShutdownPrivilege(TPowerAction action) = 0;
+    // suspend: standby (true) or hibernation (false). force: without asking
+    // applications (on Linux: regardless of block inhibitors).
+    virtual bool SetSystemPowerState(bool suspend, bool force) = 0;
+    // Logs off, shuts down, restarts or powers off (EWX_* flags).
+    virtual bool ExitWindowsEx(unsigned flags, unsigned reason) = 0;
+};
+
+// The process-wide current back end. Safe to read from any thread; it is
+// replaced only while no power request is running.
+TPowerBackend& PowerBackend();
+// Installs `backend` (not owned; it must outlive its use) or, for nullptr, the
+// refusing default. Returns the back end that was current before.
+TPowerBackend* SetPowerBackend(TPowerBackend* backend);
+
+// The back end that acts on this machine: logind over the system D-Bus on
+// Linux, the Win32 calls on Windows. Only the program's entry installs it.
+std::unique_ptr<TPowerBackend> MakeSystemPowerBackend();
+
+// Storage of the platform family flag, written once at start-up (see
+// InitOsFamily in scheduler/pwrAPMUtils.h) and only read afterwards. Until it
+// is written it says NT, so an unconfigured process still takes the privilege
+// step, which the refusing default back end fails.
+bool NtFamilyFlag();
+void SetNtFamilyFlag(bool nt);
