@@ -1,0 +1,53 @@
+#pragma once
+// A desktop for headless tests: a settable screen height, and a record of
+// every error box, beep, shell request and activity report, in order.
+
+#include "platform/framework/desktop.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TRecordingDesktop : public TDesktop {
+public:
+    struct TErrorBox {
+        std::string Caption;
+        std::string Text;
+    };
+    struct TShellOpen {
+        TForm* Owner;
+        std::string File;
+    };
+
+    int PrimaryScreenHeight() override;
+    void ShowErrorBox(const std::string& caption, const std::string& text) override;
+    bool MessageBeep(unsigned type) override;
+    bool ShellOpen(TForm* owner, const std::string& file) override;
+    void ReportUserActivity() override;
+
+    void SetPrimaryScreenHeight(int height);
+
+    std::vector<TErrorBox> ErrorBoxes();
+    std::vector<unsigned> Beeps();
+    std::vector<TShellOpen> ShellOpens();
+    int UserActivityReports();
+    // Every call in order, as "error:<text>", "beep:<type>", "open:<file>",
+    // "activity" (for tests of ordering against other recorders).
+    std::vector<std::string> Events();
+
+    // Called after each recorded call with its event text (tests hook in to
+    // interleave with their own records).
+    std::function<void(const std::string&)> OnEvent;
+
+private:
+    void Record(const std::string& event);
+
+    std::mutex mutex_;
+    int screenHeight_ = 768;
+    std::vector<TErrorBox> errorBoxes_;
+    std::vector<unsigned> beeps_;
+    std::vector<TShellOpen> shellOpens_;
+    int activityReports_ = 0;
+    std::vector<std::string> events_;
+};
