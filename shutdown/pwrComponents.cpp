@@ -41,17 +41,17 @@ bool TpwrShutdown::Execute() {
     if (!CanShutdown)
         return false;
 
-    const unsigned flags = Force ? EWX_FORCE : 0;
+    const unsigned flags = Force ? ewxForce : 0;
     TPowerBackend& backend = PowerBackend();
     switch (ActionType) {
     case aatPowerOff:
-        return backend.ExitWindowsEx(flags | EWX_POWEROFF, 0);
+        return backend.ExitWindowsEx(flags | ewxPowerOff, 0);
     case aatShutdown:
-        return backend.ExitWindowsEx(flags | EWX_SHUTDOWN, 0);
+        return backend.ExitWindowsEx(flags | ewxShutdown, 0);
     case aatReboot:
-        return backend.ExitWindowsEx(flags | EWX_REBOOT, 0);
+        return backend.ExitWindowsEx(flags | ewxReboot, 0);
     case aatLogOff:
-        return backend.ExitWindowsEx(flags | EWX_LOGOFF, 0);
+        return backend.ExitWindowsEx(flags | ewxLogOff, 0);
     case aatSuspend:
         return backend.SetSystemPowerState(true, Force);
     case aatHibernate:

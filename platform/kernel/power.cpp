@@ -21,11 +21,11 @@ std::atomic<bool> ntFamily{true};
 } // namespace
 
 TPowerAction ExitWindowsAction(unsigned flags) {
-    if (flags & EWX_POWEROFF)
+    if (flags & ewxPowerOff)
         return TPowerAction::PowerOff;
-    if (flags & EWX_REBOOT)
+    if (flags & ewxReboot)
         return TPowerAction::Reboot;
-    if (flags & EWX_SHUTDOWN)
+    if (flags & ewxShutdown)
         return TPowerAction::Shutdown;
     return TPowerAction::LogOff;
 }

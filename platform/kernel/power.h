@@ -11,13 +11,14 @@
 // covers all of them; on Linux each action has its own answer from logind.
 enum class TPowerAction { PowerOff, Shutdown, Reboot, LogOff, Suspend, Hibernate };
 
-// Flags of ExitWindowsEx.
-constexpr unsigned EWX_LOGOFF = 0;
-constexpr unsigned EWX_SHUTDOWN = 1;
-constexpr unsigned EWX_REBOOT = 2;
-constexpr unsigned EWX_FORCE = 4;
-constexpr unsigned EWX_POWEROFF = 8;
-constexpr unsigned EWX_FORCEIFHUNG = 0x10;
+// Flags of ExitWindowsEx (EWX_LOGOFF, EWX_SHUTDOWN, ...), spelt so as not to
+// collide with the macros of the Windows headers.
+constexpr unsigned ewxLogOff = 0;
+constexpr unsigned ewxShutdown = 1;
+constexpr unsigned ewxReboot = 2;
+constexpr unsigned ewxForce = 4;
+constexpr unsigned ewxPowerOff = 8;
+constexpr unsigned ewxForceIfHung = 0x10;
 
 // The action that ExitWindowsEx's flags ask for (the force bits aside).
 TPowerAction ExitWindowsAction(unsigned flags);

@@ -1,0 +1,275 @@
+// The Linux power back end: systemd-logind (or elogind) on the system D-Bus.
+//
+// Every request opens its own bus connection, so requests from the main
+// thread and from the scheduler's worker never share an sd_bus. The system
+// bus address comes from sd_bus_open_system, which honours
+// DBUS_SYSTEM_BUS_ADDRESS. Without logind every request fails: nothing here
+// touches /sys/power or calls reboot(2).
+
+#include "platform/kernel/power.h"
+
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kManagerPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+constexpr const char* kSession = "org.freedesktop.login1.Session";
+
+class TBus {
+public:
+    TBus() {
+        if (sd_bus_open_system(&bus_) < 0)
+            bus_ = nullptr;
+    }
+    ~TBus() {
+        if (bus_)
+            sd_bus_flush_close_unref(bus_);
+    }
+    TBus(const TBus&) = delete;
+    TBus& operator=(const TBus&) = delete;
+
+    explicit operator bool() const { return bus_ != nullptr; }
+    sd_bus* get() const { return bus_; }
+
+private:
+    sd_bus* bus_ = nullptr;
+};
+
+class TError {
+public:
+    ~TError() { sd_bus_error_free(&error_); }
+    sd_bus_error* get() { return &error_; }
+
+private:
+    sd_bus_error error_ = SD_BUS_ERROR_NULL;
+};
+
+class TMessage {
+public:
+    ~TMessage() { sd_bus_message_unref(message_); }
+    sd_bus_message** out() { return &message_; }
+    sd_bus_message* get() const { return message_; }
+
+private:
+    sd_bus_message* message_ = nullptr;
+};
+
+bool NameKnown(sd_bus* bus, const char* name) {
+    TError error;
+    TMessage reply;
+    int owned = 0;
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", error.get(), reply.out(), "s",
+                           name) >= 0 &&
+        sd_bus_message_read(reply.get(), "b", &owned) >= 0 && owned)
+        return true;
+
+    // elogind may be started on demand by the bus.
+    TError error2;
+    TMessage names;
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ListActivatableNames", error2.get(),
+                           names.out(), "") < 0)
+        return false;
+    if (sd_bus_message_enter_container(names.get(), 'a', "s") < 0)
+        return false;
+    const char* each = nullptr;
+    while (sd_bus_message_read(names.get(), "s", &each) > 0)
+        if (std::strcmp(each, name) == 0)
+            return true;
+    return false;
+}
+
+// The answer of Manager.Can<What>: "yes", "no", "challenge", "na", ...
+std::optional<std::string> CanAnswer(sd_bus* bus, const char* method) {
+    TError error;
+    TMessage reply;
+    const char* answer = nullptr;
+    if (sd_bus_call_method(bus, kLogin, kManagerPath, kManager, method, error.get(), reply.out(),
+                           "") < 0 ||
+        sd_bus_message_read(reply.get(), "s", &answer) < 0 || !answer)
+        return std::nullopt;
+    return std::string(answer);
+}
+
+bool ListContains(std::string_view list, std::string_view item) {
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        if (list.substr(0, colon) == item)
+            return true;
+        if (colon == std::string_view::npos)
+            break;
+        list.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+// True when some program holds a "block" inhibitor for `what` ("sleep",
+// "shutdown"). Also true when logind cannot say, so a polite request that
+// cannot be checked is not made.
+bool BlockInhibited(sd_bus* bus, const char* what) {
+    TError error;
+    TMessage reply;
+    if (sd_bus_call_method(bus, kLogin, kManagerPath, kManager, "ListInhibitors", error.get(),
+                           reply.out(), "") < 0)
+        return true;
+    if (sd_bus_message_enter_container(reply.get(), 'a', "(ssssuu)") < 0)
+        return true;
+    const char *whatList = nullptr, *who = nullptr, *why = nullptr, *mode = nullptr;
+    uint32_t uid = 0, pid = 0;
+    int r;
+    while ((r = sd_bus_message_read(reply.get(), "(ssssuu)", &whatList, &who, &why, &mode, &uid,
+                                    &pid)) > 0)
+        if (std::strcmp(mode, "block") == 0 && ListContains(whatList, what))
+            return true;
+    return r < 0;
+}
+
+// The object path in the reply of a Manager call, if the call succeeded.
+std::optional<std::string> PathReply(sd_bus_message* reply, int callResult) {
+    const char* object = nullptr;
+    if (callResult < 0 || sd_bus_message_read(reply, "o", &object) < 0 || !object)
+        return std::nullopt;
+    return std::string(object);
+}
+
+std::optional<std::string> SessionByPid(sd_bus* bus, uint32_t pid) {
+    TError error;
+    TMessage reply;
+    const int r = sd_bus_call_method(bus, kLogin, kManagerPath, kManager, "GetSessionByPID",
+                                     error.get(), reply.out(), "u", pid);
+    return PathReply(reply.get(), r);
+}
+
+std::optional<std::string> SessionById(sd_bus* bus, const char* id) {
+    TError error;
+    TMessage reply;
+    const int r = sd_bus_call_method(bus, kLogin, kManagerPath, kManager, "GetSession", error.get(),
+                                     reply.out(), "s", id);
+    return PathReply(reply.get(), r);
+}
+
+std::optional<uint32_t> SessionUid(sd_bus* bus, const std::string& path) {
+    TError error;
+    TMessage reply;
+    uint32_t uid = 0;
+    const char* userPath = nullptr;
+    if (sd_bus_get_property(bus, kLogin, path.c_str(), kSession, "User", error.get(), reply.out(),
+                            "(uo)") < 0 ||
+        sd_bus_message_read(reply.get(), "(uo)", &uid, &userPath) < 0)
+        return std::nullopt;
+    return uid;
+}
+
+// The logind session this process runs in, as an object that exists. The
+// session of our own pid first; failing that, the one XDG_SESSION_ID names,
+// accepted only when it belongs to our own user, so a stray environment
+// variable cannot end somebody else's session.
+std::optional<std::string> OwnSession(sd_bus* bus) {
+    if (auto path = SessionByPid(bus, static_cast<uint32_t>(getpid()));
+        path && SessionUid(bus, *path))
+        return path;
+    const char* id = std::getenv("XDG_SESSION_ID");
+    if (!id || !*id)
+        return std::nullopt;
+    auto path = SessionById(bus, id);
+    if (!path)
+        return std::nullopt;
+    const auto uid = SessionUid(bus, *path);
+    if (!uid || *uid != static_cast<uint32_t>(getuid()))
+        return std::nullopt;
+    return path;
+}
+
+bool CallManager(sd_bus* bus, const char* method) {
+    TError error;
+    // interactive = false: never wait for an authentication dialogue.
+    return sd_bus_call_method(bus, kLogin, kManagerPath, kManager, method, error.get(), nullptr,
+                              "b", 0) >= 0;
+}
+
+bool TerminateSession(sd_bus* bus, const std::string& path) {
+    TError error;
+    return sd_bus_call_method(bus, kLogin, path.c_str(), kSession, "Terminate", error.get(),
+                              nullptr, "") >= 0;
+}
+
+// Carries out `action` over a fresh connection.
+bool Act(TPowerAction action, bool force) {
+    TBus bus;
+    if (!bus)
+        return false;
+    switch (action) {
+    case TPowerAction::Suspend:
+    case TPowerAction::Hibernate:
+        if (!force && BlockInhibited(bus.get(), "sleep"))
+            return false;
+        return CallManager(bus.get(), action == TPowerAction::Suspend ? "Suspend" : "Hibernate");
+    case TPowerAction::PowerOff:
+    case TPowerAction::Shutdown:
+    case TPowerAction::Reboot:
+        if (!force && BlockInhibited(bus.get(), "shutdown"))
+            return false;
+        return CallManager(bus.get(), action == TPowerAction::Reboot ? "Reboot" : "PowerOff");
+    case TPowerAction::LogOff: {
+        const auto session = OwnSession(bus.get());
+        return session && TerminateSession(bus.get(), *session);
+    }
+    }
+    return false;
+}
+
+bool CanAllows(const std::optional<std::string>& answer) {
+    return answer && *answer != "no" && *answer != "na";
+}
+
+class TLogindPower final : public TPowerBackend {
+public:
+    bool IsNtFamily() override {
+        TBus bus;
+        return bus && NameKnown(bus.get(), kLogin);
+    }
+
+    bool EnableShutdownPrivilege(TPowerAction action) override {
+        TBus bus;
+        if (!bus)
+            return false;
+        switch (action) {
+        case TPowerAction::PowerOff:
+        case TPowerAction::Shutdown:
+            return CanAllows(CanAnswer(bus.get(), "CanPowerOff"));
+        case TPowerAction::Reboot:
+            return CanAllows(CanAnswer(bus.get(), "CanReboot"));
+        case TPowerAction::Suspend:
+            return CanAllows(CanAnswer(bus.get(), "CanSuspend"));
+        case TPowerAction::Hibernate:
+            return CanAllows(CanAnswer(bus.get(), "CanHibernate"));
+        case TPowerAction::LogOff:
+            return OwnSession(bus.get()).has_value();
+        }
+        return false;
+    }
+
+    bool SetSystemPowerState(bool suspend, bool force) override {
+        return Act(suspend ? TPowerAction::Suspend : TPowerAction::Hibernate, force);
+    }
+
+    bool ExitWindowsEx(unsigned flags, unsigned) override {
+        return Act(ExitWindowsAction(flags), (flags & (ewxForce | ewxForceIfHung)) != 0);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TPowerBackend> MakeSystemPowerBackend() {
+    return std::make_unique<TLogindPower>();
+}
