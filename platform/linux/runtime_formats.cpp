@@ -1,0 +1,182 @@
+// The user's formats from the environment's locale (LC_TIME for times and
+// dates, LC_NUMERIC for the decimal separator), derived from the C library's
+// strftime patterns.
+
+#include "platform/runtime/formats.h"
+
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Expands the composite conversions into their parts.
+std::string Expand(std::string_view pattern, std::string_view amPmPattern) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        const char c = pattern[++i];
+        switch (c) {
+        case 'T':
+            out += "%H:%M:%S";
+            break;
+        case 'R':
+            out += "%H:%M";
+            break;
+        case 'r':
+            out += amPmPattern.empty() ? std::string("%I:%M:%S %p") : std::string(amPmPattern);
+            break;
+        case 'D':
+            out += "%m/%d/%y";
+            break;
+        case 'F':
+            out += "%Y-%m-%d";
+            break;
+        default:
+            out += '%';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Steps through the conversions of a pattern: the text before each one, its
+// letter, and whether a '-' flag asked for no padding.
+struct TConversion {
+    std::string before;
+    char letter;
+    bool noPad;
+};
+
+std::vector<TConversion> Conversions(std::string_view pattern, std::string& tail) {
+    std::vector<TConversion> result;
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            text += pattern[i];
+            continue;
+        }
+        bool noPad = false;
+        ++i;
+        // Flags and field widths of the GNU C library.
+        while (i < pattern.size() &&
+               std::string_view("-_0^#").find(pattern[i]) != std::string_view::npos) {
+            noPad = noPad || pattern[i] == '-' || pattern[i] == '_';
+            ++i;
+        }
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            ++i;
+        if (i < pattern.size() && (pattern[i] == 'E' || pattern[i] == 'O'))
+            ++i;
+        if (i == pattern.size())
+            break;
+        if (pattern[i] == '%') {
+            text += '%';
+            continue;
+        }
+        result.push_back({text, pattern[i], noPad});
+        text.clear();
+    }
+    tail = text;
+    return result;
+}
+
+void ApplyTimePattern(std::string_view pattern, TFormatSettings& fs) {
+    std::string tail;
+    const auto parts = Conversions(pattern, tail);
+    bool seenHour = false, seenMarker = false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const TConversion& p = parts[i];
+        switch (p.letter) {
+        case 'H':
+        case 'k':
+        case 'I':
+        case 'l':
+            if (seenHour)
+                break;
+            seenHour = true;
+            fs.TwelveHour = p.letter == 'I' || p.letter == 'l';
+            fs.HourLeadingZero = (p.letter == 'H' || p.letter == 'I') && !p.noPad;
+            fs.MarkerFirst = seenMarker;
+            if (i + 1 < parts.size() && parts[i + 1].letter == 'M' && !parts[i + 1].before.empty())
+                fs.TimeSeparator = parts[i + 1].before;
+            break;
+        case 'p':
+        case 'P':
+            seenMarker = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (fs.TwelveHour && !seenHour)
+        fs.TwelveHour = false;
+}
+
+void ApplyDatePattern(std::string_view pattern, TFormatSettings& fs) {
+    std::string tail;
+    const auto parts = Conversions(pattern, tail);
+    std::string format;
+    bool separatorSet = false;
+    for (const TConversion& p : parts) {
+        // The first character between two fields is the date separator.
+        if (!format.empty() && !p.before.empty() && !separatorSet) {
+            fs.DateSeparator = p.before[0];
+            separatorSet = true;
+        }
+        format += p.before;
+        switch (p.letter) {
+        case 'd':
+            format += p.noPad ? "d" : "dd";
+            break;
+        case 'e':
+            format += "d";
+            break;
+        case 'm':
+            format += p.noPad ? "M" : "MM";
+            break;
+        case 'y':
+            format += "yy";
+            break;
+        case 'Y':
+            format += "yyyy";
+            break;
+        default:
+            break;
+        }
+    }
+    format += tail;
+    if (!format.empty())
+        fs.ShortDateFormat = format;
+}
+
+} // namespace
+
+TFormatSettings FormatSettingsFromLocale() {
+    TFormatSettings fs{true, ":", false, false, "AM", "PM", "dd/MM/yy", '/', '.'};
+    locale_t loc = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "", nullptr);
+    if (loc == nullptr) {
+        // An unknown locale in the environment: the C library falls back the same way.
+        loc = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "C", nullptr);
+        if (loc == nullptr)
+            return fs;
+    }
+    const std::string am = nl_langinfo_l(AM_STR, loc);
+    const std::string pm = nl_langinfo_l(PM_STR, loc);
+    if (!am.empty())
+        fs.TimeAMString = am;
+    if (!pm.empty())
+        fs.TimePMString = pm;
+    ApplyTimePattern(Expand(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc)), fs);
+    ApplyDatePattern(Expand(nl_langinfo_l(D_FMT, loc), {}), fs);
+    const std::string radix = nl_langinfo_l(RADIXCHAR, loc);
+    if (radix.size() == 1)
+        fs.DecimalSeparator = radix[0];
+    freelocale(loc);
+    return fs;
+}

@@ -1,0 +1,218 @@
+#include "platform/runtime/datetime_text.h"
+
+#include "platform/runtime/calendar.h"
+#include "platform/runtime/exceptions.h"
+#include "platform/runtime/formats.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+std::string Digits(int value, int width) {
+    std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Reads the time grammar left to right; every Scan skips blanks first.
+class TTimeScanner {
+public:
+    TTimeScanner(std::string_view text, const TFormatSettings& fs) : text_(text), fs_(fs) {}
+
+    std::optional<TDateTime> Scan() {
+        std::optional<bool> pm = ScanMarker();
+        const bool markerBefore = pm.has_value();
+        int hour = 0, minute = 0, second = 0, msec = 0;
+        if (!ScanNumber(hour))
+            return std::nullopt;
+        if (ScanText(fs_.TimeSeparator)) {
+            if (!ScanNumber(minute))
+                return std::nullopt;
+            if (ScanText(fs_.TimeSeparator)) {
+                if (!ScanNumber(second))
+                    return std::nullopt;
+                if (ScanText(std::string_view(&fs_.DecimalSeparator, 1)) && !ScanNumber(msec))
+                    return std::nullopt;
+            }
+        }
+        if (!markerBefore)
+            pm = ScanMarker();
+        SkipBlanks();
+        if (pos_ != text_.size())
+            return std::nullopt;
+        if (pm) {
+            if (hour < 1 || hour > 12)
+                return std::nullopt;
+            hour = hour % 12 + (*pm ? 12 : 0);
+        } else if (hour >= 24) {
+            return std::nullopt;
+        }
+        if (minute >= 60 || second >= 60 || msec >= 1000)
+            return std::nullopt;
+        return EncodeTime(hour, minute, second, msec);
+    }
+
+private:
+    void SkipBlanks() {
+        while (pos_ < text_.size() && text_[pos_] == ' ')
+            ++pos_;
+    }
+
+    // A run of decimal digits; large values saturate (and then fail the range checks).
+    bool ScanNumber(int& value) {
+        SkipBlanks();
+        const std::size_t start = pos_;
+        long long n = 0;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            n = n * 10 + (text_[pos_] - '0');
+            if (n > 1000000)
+                n = 1000000;
+            ++pos_;
+        }
+        value = static_cast<int>(n);
+        return pos_ > start;
+    }
+
+    bool Matches(std::string_view word, bool ignoreCase) const {
+        if (word.empty() || text_.size() - pos_ < word.size())
+            return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const char a = text_[pos_ + i], b = word[i];
+            if (ignoreCase ? AsciiUpper(a) != AsciiUpper(b) : a != b)
+                return false;
+        }
+        return true;
+    }
+
+    bool ScanText(std::string_view word) {
+        const std::size_t saved = pos_;
+        SkipBlanks();
+        if (Matches(word, false)) {
+            pos_ += word.size();
+            return true;
+        }
+        pos_ = saved;
+        return false;
+    }
+
+    // true for an afternoon marker, false for a morning one.
+    std::optional<bool> ScanMarker() {
+        const std::size_t saved = pos_;
+        SkipBlanks();
+        const std::pair<std::string_view, bool> markers[] = {
+            {fs_.TimeAMString, false}, {fs_.TimePMString, true}, {"AM", false}, {"PM", true}};
+        for (const auto& [word, pm] : markers) {
+            if (Matches(word, true)) {
+                pos_ += word.size();
+                return pm;
+            }
+        }
+        pos_ = saved;
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+    const TFormatSettings& fs_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+std::string TimeToStr(TDateTime value) {
+    return TimeToStr(value, FormatSettings());
+}
+
+std::string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+    const TSystemTime st = DateTimeToSystemTime(value);
+    int hour = st.Hour;
+    if (fs.TwelveHour)
+        hour = hour % 12 == 0 ? 12 : hour % 12;
+    std::string text = Digits(hour, fs.HourLeadingZero ? 2 : 1) + fs.TimeSeparator +
+                       Digits(st.Minute, 2) + fs.TimeSeparator + Digits(st.Second, 2);
+    if (fs.TwelveHour) {
+        const std::string& marker = st.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
+        text = fs.MarkerFirst ? marker + " " + text : text + " " + marker;
+    }
+    return text;
+}
+
+TDateTime StrToTime(const std::string& text) {
+    return StrToTime(text, FormatSettings());
+}
+
+TDateTime StrToTime(const std::string& text, const TFormatSettings& settings) {
+    if (auto value = TTimeScanner(text, settings).Scan())
+        return *value;
+    throw EConvertError("'" + text + "' is not a valid time");
+}
+
+namespace {
+
+// Formats one pattern; `dateSeparator` replaces '/'.
+std::string FormatPattern(std::string_view format, TDateTime value, char dateSeparator) {
+    const TSystemTime st = DateTimeToSystemTime(value);
+    std::string out;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const char c = format[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = format.find(c, i + 1);
+            const std::size_t stop = close == std::string_view::npos ? format.size() : close;
+            out.append(format.substr(i + 1, stop - i - 1));
+            i = stop == format.size() ? stop : stop + 1;
+            continue;
+        }
+        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        std::size_t run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        switch (lower) {
+        case 'd':
+            out += Digits(st.Day, run >= 2 ? 2 : 1);
+            break;
+        case 'm':
+            out += Digits(st.Month, run >= 2 ? 2 : 1);
+            break;
+        case 'y':
+            out += run <= 2 ? Digits(st.Year % 100, 2) : Digits(st.Year, 4);
+            break;
+        case 'h':
+            out += Digits(st.Hour, run >= 2 ? 2 : 1);
+            break;
+        case 'n':
+            out += Digits(st.Minute, run >= 2 ? 2 : 1);
+            break;
+        case 's':
+            out += Digits(st.Second, run >= 2 ? 2 : 1);
+            break;
+        case 'z':
+            out += Digits(st.Milliseconds, run >= 3 ? 3 : 1);
+            break;
+        case '/':
+            out.append(run, dateSeparator);
+            break;
+        default:
+            out.append(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string DateToStr(TDateTime value) {
+    const TFormatSettings& fs = FormatSettings();
+    return FormatPattern(fs.ShortDateFormat, value, fs.DateSeparator);
+}
+
+std::string FormatDateTime(const std::string& format, TDateTime value) {
+    return FormatPattern(format, value, FormatSettings().DateSeparator);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The few file operations the text files need, one back end per system.
+// Every failure throws EInOutError with the system's code (os_error.h).
+
+#include <cstddef>
+#include <string>
+
+class TOsFile {
+public:
+    TOsFile() = default;
+    TOsFile(TOsFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
+    TOsFile& operator=(TOsFile&& other) noexcept;
+    TOsFile(const TOsFile&) = delete;
+    TOsFile& operator=(const TOsFile&) = delete;
+    // Closes without raising: for unwinding paths.
+    ~TOsFile();
+
+    // An existing regular file, for reading; others may read it meanwhile.
+    static TOsFile OpenRead(const std::string& name);
+    // An existing file opened for writing without changing it, to learn
+    // early whether it may be replaced; others may read it meanwhile.
+    // Returns a closed file when there is no such file.
+    static TOsFile OpenExistingForWrite(const std::string& name);
+    // A new file for writing that must not exist yet (ERROR_CODE_FILE_EXISTS
+    // otherwise); others may read it meanwhile.
+    static TOsFile CreateNew(const std::string& name);
+
+    bool IsOpen() const { return handle_ != kNoHandle; }
+    // Up to `size` bytes; 0 at the end of the file.
+    std::size_t Read(char* buffer, std::size_t size);
+    // All of the bytes, or EInOutError.
+    void Write(const char* data, std::size_t size);
+    // Pushes written data to the disk.
+    void Sync();
+    // Closes and reports a failure of the close.
+    void Close();
+
+private:
+#ifdef _WIN32
+    using THandle = void*;
+    static constexpr THandle kNoHandle = nullptr;
+#else
+    using THandle = int;
+    static constexpr THandle kNoHandle = -1;
+#endif
+    explicit TOsFile(THandle handle) : handle_(handle) {}
+    THandle handle_ = kNoHandle;
+};
+
+// Replaces `target` by `source` in one step (same directory).
+void ReplaceFileWith(const std::string& source, const std::string& target);
+// Deletes a file, ignoring failure (clean-up of temporary files).
+void DeleteFileQuietly(const std::string& name) noexcept;
+// The file a name finally stands for (symbolic links followed), or the name
+// itself when it does not exist or the system has no such links.
+std::string ResolveFileName(const std::string& name);

@@ -1,0 +1,115 @@
+#include "platform/runtime/text_file.h"
+
+#include "platform/runtime/exceptions.h"
+#include "platform/runtime/os_error.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#define ZORNIK_GETPID _getpid
+#else
+#include <unistd.h>
+#define ZORNIK_GETPID getpid
+#endif
+
+namespace {
+
+constexpr char CtrlZ = 26;
+std::atomic<int> writeFailureForTesting{0};
+std::atomic<unsigned> tempCounter{0};
+
+} // namespace
+
+void SetTextFileWriteFailureForTesting(int osCode) {
+    writeFailureForTesting = osCode;
+}
+
+TTextFileReader::TTextFileReader(const std::string& fileName)
+    : file_(TOsFile::OpenRead(fileName)) {}
+
+int TTextFileReader::Next() {
+    if (ended_)
+        return -1;
+    if (pos_ == end_) {
+        end_ = file_.Read(buffer_, sizeof buffer_);
+        pos_ = 0;
+        if (end_ == 0) {
+            ended_ = true;
+            return -1;
+        }
+    }
+    const char c = buffer_[pos_++];
+    if (c == CtrlZ) {
+        ended_ = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+std::string TTextFileReader::ReadLine(std::size_t maxLength) {
+    std::string line;
+    for (int c = Next(); c != -1 && c != '\n'; c = Next()) {
+        if (c != '\r' && line.size() < maxLength)
+            line += static_cast<char>(c);
+    }
+    return line;
+}
+
+TTextFileWriter::TTextFileWriter(const std::string& fileName) : target_(ResolveFileName(fileName)) {
+    // Fails now, before anything is written, where creating the file anew
+    // would fail: read-only, or held open by another program.
+    TOsFile::OpenExistingForWrite(target_).Close();
+    for (;;) {
+        tempName_ = target_ + "." + std::to_string(ZORNIK_GETPID()) + "-" +
+                    std::to_string(tempCounter++) + ".tmp";
+        try {
+            file_ = TOsFile::CreateNew(tempName_);
+            return;
+        } catch (const EInOutError& e) {
+            // A leftover of another run: try the next name.
+            if (e.ErrorCode() != ERROR_CODE_FILE_EXISTS)
+                throw;
+        }
+    }
+}
+
+TTextFileWriter::~TTextFileWriter() {
+    if (!committed_) {
+        file_ = TOsFile();
+        DeleteFileQuietly(tempName_);
+    }
+}
+
+void TTextFileWriter::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (used_ == sizeof buffer_)
+            Flush();
+        const std::size_t n = std::min(bytes.size(), sizeof buffer_ - used_);
+        std::memcpy(buffer_ + used_, bytes.data(), n);
+        used_ += n;
+        bytes.remove_prefix(n);
+    }
+}
+
+void TTextFileWriter::WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+}
+
+void TTextFileWriter::Flush() {
+    if (const int code = writeFailureForTesting.exchange(0))
+        throw EInOutError(code);
+    file_.Write(buffer_, used_);
+    used_ = 0;
+}
+
+void TTextFileWriter::Commit() {
+    Flush();
+    file_.Sync();
+    file_.Close();
+    ReplaceFileWith(tempName_, target_);
+    committed_ = true;
+}

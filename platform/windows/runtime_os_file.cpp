@@ -1,0 +1,100 @@
+#include "platform/runtime/exceptions.h"
+#include "platform/runtime/os_error.h"
+#include "platform/runtime/os_file.h"
+
+#include <windows.h>
+
+TOsFile& TOsFile::operator=(TOsFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kNoHandle)
+            CloseHandle(handle_);
+        handle_ = other.handle_;
+        other.handle_ = kNoHandle;
+    }
+    return *this;
+}
+
+TOsFile::~TOsFile() {
+    if (handle_ != kNoHandle)
+        CloseHandle(handle_);
+}
+
+namespace {
+
+HANDLE Open(const std::string& name, DWORD access, DWORD disposition) {
+    return CreateFileA(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+TOsFile TOsFile::OpenRead(const std::string& name) {
+    HANDLE h = Open(name, GENERIC_READ, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE)
+        RaiseLastOsError();
+    return TOsFile(h);
+}
+
+TOsFile TOsFile::OpenExistingForWrite(const std::string& name) {
+    HANDLE h = Open(name, GENERIC_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return TOsFile();
+        RaiseLastOsError();
+    }
+    return TOsFile(h);
+}
+
+TOsFile TOsFile::CreateNew(const std::string& name) {
+    HANDLE h = Open(name, GENERIC_WRITE, CREATE_NEW);
+    if (h == INVALID_HANDLE_VALUE)
+        RaiseLastOsError();
+    return TOsFile(h);
+}
+
+std::size_t TOsFile::Read(char* buffer, std::size_t size) {
+    DWORD n = 0;
+    if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &n, nullptr))
+        RaiseLastOsError();
+    return n;
+}
+
+void TOsFile::Write(const char* data, std::size_t size) {
+    while (size > 0) {
+        DWORD n = 0;
+        if (!WriteFile(handle_, data, static_cast<DWORD>(size), &n, nullptr))
+            RaiseLastOsError();
+        if (n == 0)
+            throw EInOutError(ERROR_CODE_DISK_FULL);
+        data += n;
+        size -= n;
+    }
+}
+
+void TOsFile::Sync() {
+    if (!FlushFileBuffers(handle_))
+        RaiseLastOsError();
+}
+
+void TOsFile::Close() {
+    if (handle_ == kNoHandle)
+        return;
+    HANDLE h = handle_;
+    handle_ = kNoHandle;
+    if (!CloseHandle(h))
+        RaiseLastOsError();
+}
+
+void ReplaceFileWith(const std::string& source, const std::string& target) {
+    if (!MoveFileExA(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        RaiseLastOsError();
+}
+
+void DeleteFileQuietly(const std::string& name) noexcept {
+    DeleteFileA(name.c_str());
+}
+
+std::string ResolveFileName(const std::string& name) {
+    return name;
+}
