@@ -1,0 +1,34 @@
+#pragma once
+// The main-thread loop of the Qt back end: posted calls and timers run inside
+// Qt's event loop, so widgets, model events and modal boxes share one thread.
+
+#include "platform/framework/main_loop.h"
+
+#include <atomic>
+
+class QEventLoop;
+class QObject;
+
+class TQtMainLoop : public TMainLoop {
+public:
+    // Needs the QApplication; create it on the main thread.
+    TQtMainLoop();
+    ~TQtMainLoop() override;
+
+    void Post(std::function<void()> call) override;
+    void Run() override;
+    // Ends Run; a Quit that comes before Run makes Run return at once. Safe
+    // from any thread.
+    void Quit() override;
+    std::unique_ptr<TTimerHandle> StartTimer(unsigned intervalMs,
+                                             std::function<void()> tick) override;
+
+private:
+    QObject* context_;
+    QEventLoop* running_ = nullptr;
+    std::atomic<bool> quitRequested_{false};
+};
+
+// Runs `call`, turning an exception that escapes it into the error box: an
+// exception must not unwind through Qt's event dispatch.
+void RunGuarded(const std::function<void()>& call);
