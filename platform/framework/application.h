@@ -27,7 +27,15 @@ public:
 
     TForm* MainForm() const { return mainForm_; }
     // The first form created becomes the main form; closing it ends Run.
-    void SetMainForm(TForm* form) { if (!mainForm_) mainForm_ = form; }
+    void SetMainForm(TForm* form) {
+        if (!mainForm_)
+            mainForm_ = form;
+    }
+    // A form being destroyed stops being the main form.
+    void ClearMainForm(TForm* form) {
+        if (mainForm_ == form)
+            mainForm_ = nullptr;
+    }
 
     // Runs the main loop until Terminate.
     void Run();
@@ -44,8 +52,7 @@ public:
 
     // Every event dispatch goes through here: runs `handler`, and an
     // exception escaping it goes to HandleException.
-    template <class F>
-    void Dispatch(TObject* Sender, F&& handler) {
+    template <class F> void Dispatch(TObject* Sender, F&& handler) {
         try {
             handler();
         } catch (...) {
