@@ -2,6 +2,7 @@
 // dates, LC_NUMERIC for the decimal separator), derived from the C library's
 // strftime patterns.
 
+#include "platform/linux/runtime_formats.h"
 #include "platform/runtime/formats.h"
 
 #include <clocale>
@@ -157,26 +158,31 @@ void ApplyDatePattern(std::string_view pattern, TFormatSettings& fs) {
 
 } // namespace
 
-TFormatSettings FormatSettingsFromLocale() {
+TFormatSettings FormatSettingsFromPatterns(const TLocalePatterns& patterns) {
     TFormatSettings fs{true, ":", false, false, "AM", "PM", "dd/MM/yy", '/', '.'};
+    if (!patterns.am.empty())
+        fs.TimeAMString = patterns.am;
+    if (!patterns.pm.empty())
+        fs.TimePMString = patterns.pm;
+    ApplyTimePattern(Expand(patterns.timeFormat, patterns.timeFormatAmPm), fs);
+    ApplyDatePattern(Expand(patterns.dateFormat, {}), fs);
+    if (patterns.radix.size() == 1)
+        fs.DecimalSeparator = patterns.radix[0];
+    return fs;
+}
+
+TFormatSettings FormatSettingsFromLocale() {
     locale_t loc = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "", nullptr);
     if (loc == nullptr) {
-        // An unknown locale in the environment: the C library falls back the same way.
+        // A locale in the environment that is not installed: the C library
+        // falls back to "C" the same way.
         loc = newlocale(LC_TIME_MASK | LC_NUMERIC_MASK, "C", nullptr);
         if (loc == nullptr)
-            return fs;
+            return FormatSettingsFromPatterns({"%H:%M:%S", "", "%m/%d/%y", "", "", "."});
     }
-    const std::string am = nl_langinfo_l(AM_STR, loc);
-    const std::string pm = nl_langinfo_l(PM_STR, loc);
-    if (!am.empty())
-        fs.TimeAMString = am;
-    if (!pm.empty())
-        fs.TimePMString = pm;
-    ApplyTimePattern(Expand(nl_langinfo_l(T_FMT, loc), nl_langinfo_l(T_FMT_AMPM, loc)), fs);
-    ApplyDatePattern(Expand(nl_langinfo_l(D_FMT, loc), {}), fs);
-    const std::string radix = nl_langinfo_l(RADIXCHAR, loc);
-    if (radix.size() == 1)
-        fs.DecimalSeparator = radix[0];
+    const TLocalePatterns patterns{nl_langinfo_l(T_FMT, loc),  nl_langinfo_l(T_FMT_AMPM, loc),
+                                   nl_langinfo_l(D_FMT, loc),  nl_langinfo_l(AM_STR, loc),
+                                   nl_langinfo_l(PM_STR, loc), nl_langinfo_l(RADIXCHAR, loc)};
     freelocale(loc);
-    return fs;
+    return FormatSettingsFromPatterns(patterns);
 }

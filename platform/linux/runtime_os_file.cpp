@@ -15,6 +15,20 @@ namespace {
     throw EInOutError(WindowsCodeFromErrno(err));
 }
 
+// A missing directory on the way to the file is an invalid name, as on
+// Windows; only a missing last part is a missing file.
+[[noreturn]] void RaiseOpenFailure(const std::string& name, int err) {
+    if (err == ENOENT) {
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            struct stat st {};
+            if (stat(name.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                err = ENOTDIR;
+        }
+    }
+    Raise(err);
+}
+
 // Only regular files hold text: a directory, a pipe or a device named like
 // the file is refused as Windows refuses to open them as files.
 int CheckRegular(int fd) {
@@ -49,16 +63,17 @@ TOsFile::~TOsFile() {
 TOsFile TOsFile::OpenRead(const std::string& name) {
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        Raise(errno);
+        RaiseOpenFailure(name, errno);
     return TOsFile(CheckRegular(fd));
 }
 
 TOsFile TOsFile::OpenExistingForWrite(const std::string& name) {
     const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT)
+        const int err = errno;
+        if (err == ENOENT)
             return TOsFile();
-        Raise(errno);
+        Raise(err);
     }
     return TOsFile(CheckRegular(fd));
 }
@@ -66,7 +81,7 @@ TOsFile TOsFile::OpenExistingForWrite(const std::string& name) {
 TOsFile TOsFile::CreateNew(const std::string& name) {
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
-        Raise(errno);
+        RaiseOpenFailure(name, errno);
     return TOsFile(fd);
 }
 
