@@ -8,21 +8,28 @@ need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgm
       fonts-dejavu-core xdg-utils dbus)
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
-           xvfb xdotool x11-utils imagemagick xauth)
+           xvfb xdotool x11-utils imagemagick xauth locales)
 fi
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
-echo "Installing: ${missing[*]}"
-log=$(mktemp)
-if ! { $sudo apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-           "${missing[@]}"; } >"$log" 2>&1; then
-    cat "$log" >&2
-    exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    log=$(mktemp)
+    if ! { $sudo apt-get update -qq &&
+           DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+               "${missing[@]}"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        exit 1
+    fi
+    rm -f "$log"
 fi
-rm -f "$log"
+# The locales whose regional formats the tests read (a missing one is skipped).
+if [ "${1:-run}" = test ]; then
+    for l in ru_RU en_US; do
+        locale -a 2>/dev/null | grep -qix "$l.utf-\?8" || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+    done
+fi

@@ -1,0 +1,251 @@
+// The Linux back end of the runtime: error codes, formats from the locale,
+// and file behaviour that only exists here (links, pipes, size limits).
+
+#include "main_window/times_file.h"
+#include "platform/linux/runtime_formats.h"
+#include "platform/runtime/calendar.h"
+#include "platform/runtime/exceptions.h"
+#include "platform/runtime/os_error.h"
+#include "platform/runtime/text_file.h"
+#include "tests/support/format_presets.h"
+#include "tests/support/temp_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <locale.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(LinuxOsError, ErrnoMapsToWindowsCodes) {
+    const std::pair<int, int> cases[] = {
+        {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},   {ENFILE, 4},
+        {EACCES, 5},  {EPERM, 5},    {EISDIR, 5},       {EROFS, 19},  {ETXTBSY, 32}, {EBUSY, 32},
+        {EEXIST, 80}, {ENOSPC, 112}, {EDQUOT, 112},     {EFBIG, 112}, {EIO, 1117},   {EINVAL, 1117},
+    };
+    for (const auto& [err, code] : cases)
+        EXPECT_EQ(WindowsCodeFromErrno(err), code) << err;
+}
+
+struct TPatternCase {
+    TLocalePatterns patterns;
+    bool leadingZero;
+    const char* separator;
+    bool twelveHour;
+    bool markerFirst;
+    const char* am;
+    const char* dateFormat;
+    char dateSeparator;
+    char decimal;
+};
+
+TEST(LinuxFormats, DerivedFromTheLocalesPatterns) {
+    const TPatternCase cases[] = {
+        // ru_RU
+        {{"%T", "", "%d.%m.%Y", "", "", ","},
+         true,
+         ":",
+         false,
+         false,
+         "AM",
+         "dd.MM.yyyy",
+         '.',
+         ','},
+        // en_US
+        {{"%r", "%I:%M:%S %p", "%m/%d/%Y", "AM", "PM", "."},
+         true,
+         ":",
+         true,
+         false,
+         "AM",
+         "MM/dd/yyyy",
+         '/',
+         '.'},
+        // no leading zeros, marker first, other separators
+        {{"%p %l.%M.%S", "", "%-d-%-m-%y", "vorm.", "nachm.", "."},
+         false,
+         ".",
+         true,
+         true,
+         "vorm.",
+         "d-M-yy",
+         '-',
+         '.'},
+        {{"%-H:%M:%S", "", "%e/%m/%Y", "", "", "."},
+         false,
+         ":",
+         false,
+         false,
+         "AM",
+         "d/MM/yyyy",
+         '/',
+         '.'},
+        {{"%k h %M", "", "%F", "", "", "."},
+         false,
+         " h ",
+         false,
+         false,
+         "AM",
+         "yyyy-MM-dd",
+         '-',
+         '.'},
+        // C
+        {{"%H:%M:%S", "", "%m/%d/%y", "AM", "PM", "."},
+         true,
+         ":",
+         false,
+         false,
+         "AM",
+         "MM/dd/yy",
+         '/',
+         '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.patterns.timeFormat + " " + c.patterns.dateFormat);
+        const TFormatSettings fs = FormatSettingsFromPatterns(c.patterns);
+        EXPECT_EQ(fs.HourLeadingZero, c.leadingZero);
+        EXPECT_EQ(fs.TimeSeparator, c.separator);
+        EXPECT_EQ(fs.TwelveHour, c.twelveHour);
+        EXPECT_EQ(fs.MarkerFirst, c.markerFirst);
+        EXPECT_EQ(fs.TimeAMString, c.am);
+        EXPECT_EQ(fs.ShortDateFormat, c.dateFormat);
+        EXPECT_EQ(fs.DateSeparator, c.dateSeparator);
+        EXPECT_EQ(fs.DecimalSeparator, c.decimal);
+    }
+}
+
+// Sets LC_ALL for the test; the formats are read from the environment.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(const char* name) {
+        if (const char* old = std::getenv("LC_ALL"))
+            saved_ = old;
+        setenv("LC_ALL", name, 1);
+    }
+    ~LocaleEnvironment() {
+        if (saved_.empty())
+            unsetenv("LC_ALL");
+        else
+            setenv("LC_ALL", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
+bool LocaleInstalled(const char* name) {
+    locale_t loc = newlocale(LC_TIME_MASK, name, nullptr);
+    if (loc == nullptr)
+        return false;
+    freelocale(loc);
+    return true;
+}
+
+TEST(LinuxFormats, FromTheEnvironmentsLocale) {
+    {
+        LocaleEnvironment env("C");
+        const TFormatSettings fs = FormatSettingsFromLocale();
+        EXPECT_FALSE(fs.TwelveHour);
+        EXPECT_EQ(fs.ShortDateFormat, "MM/dd/yy");
+    }
+    {
+        // Not installed anywhere: the C library's own fallback.
+        LocaleEnvironment env("xx_XX.UTF-8");
+        EXPECT_EQ(FormatSettingsFromLocale().ShortDateFormat, "MM/dd/yy");
+    }
+    if (LocaleInstalled("ru_RU.UTF-8")) {
+        LocaleEnvironment env("ru_RU.UTF-8");
+        const TFormatSettings fs = FormatSettingsFromLocale();
+        EXPECT_FALSE(fs.TwelveHour);
+        EXPECT_EQ(fs.TimeSeparator, ":");
+        EXPECT_EQ(fs.ShortDateFormat, "dd.MM.yyyy");
+        EXPECT_EQ(fs.DateSeparator, '.');
+        EXPECT_EQ(fs.DecimalSeparator, ',');
+    } else {
+        std::cout << "ru_RU.UTF-8 not installed: case skipped\n";
+    }
+    if (LocaleInstalled("en_US.UTF-8")) {
+        LocaleEnvironment env("en_US.UTF-8");
+        const TFormatSettings fs = FormatSettingsFromLocale();
+        EXPECT_TRUE(fs.TwelveHour);
+        EXPECT_FALSE(fs.MarkerFirst);
+        EXPECT_EQ(fs.TimePMString, "PM");
+        EXPECT_EQ(fs.ShortDateFormat, "MM/dd/yyyy");
+    } else {
+        std::cout << "en_US.UTF-8 not installed: case skipped\n";
+    }
+}
+
+class LinuxTimesFileTest : public testing::Test {
+protected:
+    TTempDirectory dir_;
+    TFormatSettingsScope formats_{RussianNoLeadingZero()};
+};
+
+TEST_F(LinuxTimesFileTest, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+    WriteFileBytes("Times.dyx", "7:45:00\r\n23:30:00\r\n");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    std::string message;
+    try {
+        WriteTimesFile(EncodeTime(1, 0, 0, 0), EncodeTime(2, 0, 0, 0));
+    } catch (const EInOutError& e) {
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "I/O error 112");
+    EXPECT_EQ(ReadFileBytes("Times.dyx"), "7:45:00\r\n23:30:00\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(LinuxTimesFileTest, ALinkIsWrittenThroughAndKeptAndPermissionsStay) {
+    WriteFileBytes("real.txt", "7:45:00\r\n23:30:00\r\n");
+    fs::permissions("real.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.txt", "Times.dyx");
+    WriteTimesFile(EncodeTime(6, 0, 0, 0), EncodeTime(22, 0, 0, 0));
+    EXPECT_TRUE(fs::is_symlink("Times.dyx"));
+    EXPECT_EQ(ReadFileBytes("real.txt"), "6:00:00\r\n22:00:00\r\n");
+    EXPECT_EQ(fs::status("real.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(LinuxTimesFileTest, APipeNamedLikeTheFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo("Times.dyx", 0600), 0);
+    EXPECT_THROW(ReadTimesFile([](TDateTime) {}, [](TDateTime) {}), EInOutError);
+    EXPECT_THROW(WriteTimesFile(0.25, 0.5), EInOutError);
+}
+
+TEST_F(LinuxTimesFileTest, ReadOnlyFileOrDirectoryRefusesTheClose) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores file permissions";
+    WriteFileBytes("Times.dyx", "7:45:00\r\n23:30:00\r\n");
+    fs::permissions("Times.dyx", fs::perms::owner_read);
+    EXPECT_THROW(WriteTimesFile(0.25, 0.5), EInOutError);
+    EXPECT_EQ(ReadFileBytes("Times.dyx"), "7:45:00\r\n23:30:00\r\n");
+    fs::permissions("Times.dyx", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+    try {
+        WriteTimesFile(0.25, 0.5);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "File access denied");
+    }
+    fs::permissions(".", fs::perms::owner_all);
+    EXPECT_EQ(ReadFileBytes("Times.dyx"), "7:45:00\r\n23:30:00\r\n");
+}
+
+} // namespace
