@@ -16,9 +16,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <linux/capability.h>
 #include <locale.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -229,23 +232,83 @@ TEST_F(LinuxTimesFileTest, APipeNamedLikeTheFileIsRefusedWithoutWaiting) {
     EXPECT_THROW(WriteTimesFile(0.25, 0.5), EInOutError);
 }
 
-TEST_F(LinuxTimesFileTest, ReadOnlyFileOrDirectoryRefusesTheClose) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores file permissions";
-    WriteFileBytes("Times.dyx", "7:45:00\r\n23:30:00\r\n");
+// The permission checks, returning what went wrong ("" when all held).
+std::string CheckReadOnlyRefusals() {
+    const std::string original = "7:45:00\r\n23:30:00\r\n";
+    WriteFileBytes("Times.dyx", original);
     fs::permissions("Times.dyx", fs::perms::owner_read);
-    EXPECT_THROW(WriteTimesFile(0.25, 0.5), EInOutError);
-    EXPECT_EQ(ReadFileBytes("Times.dyx"), "7:45:00\r\n23:30:00\r\n");
+    std::string result;
+    try {
+        WriteTimesFile(0.25, 0.5);
+        result += "read-only file written; ";
+    } catch (const EInOutError& e) {
+        if (e.Message() != "File access denied")
+            result += "read-only file: " + e.Message() + "; ";
+    }
+    if (ReadFileBytes("Times.dyx") != original)
+        result += "read-only file changed; ";
     fs::permissions("Times.dyx", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
     try {
         WriteTimesFile(0.25, 0.5);
-        ADD_FAILURE() << "no exception";
+        result += "read-only directory written; ";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), "File access denied");
+        if (e.Message() != "File access denied")
+            result += "read-only directory: " + e.Message() + "; ";
     }
     fs::permissions(".", fs::perms::owner_all);
-    EXPECT_EQ(ReadFileBytes("Times.dyx"), "7:45:00\r\n23:30:00\r\n");
+    if (ReadFileBytes("Times.dyx") != original)
+        result += "file in read-only directory changed; ";
+    fs::permissions("Times.dyx", fs::perms::none);
+    try {
+        ReadTimesFile([](TDateTime) {}, [](TDateTime) {});
+        result += "unreadable file read; ";
+    } catch (const EInOutError& e) {
+        if (e.Message() != "File access denied")
+            result += "unreadable file: " + e.Message() + "; ";
+    }
+    return result;
+}
+
+// Root passes every permission check; without these capabilities it does not.
+bool DropFileCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &=
+        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(LinuxTimesFileTest, ReadOnlyFileOrDirectoryRefusesTheClose) {
+    if (geteuid() != 0) {
+        EXPECT_EQ(CheckReadOnlyRefusals(), "");
+        return;
+    }
+    // As root: in a child process that has given up its file capabilities.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        const std::string result =
+            DropFileCapabilities() ? CheckReadOnlyRefusals() : "cannot drop capabilities";
+        ssize_t ignored = write(pipeFds[1], result.data(), result.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(result, "");
 }
 
 } // namespace
