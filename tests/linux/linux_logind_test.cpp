@@ -1,0 +1,288 @@
+// The logind power back end against a mock logind on a private bus. Nothing
+// here may reach this machine's own logind: every test first checks that
+// DBUS_SYSTEM_BUS_ADDRESS names the private bus.
+
+#include "platform/kernel/power.h"
+#include "platform/kernel/recording_power.h"
+#include "scheduler/pwrAPMUtils.h"
+#include "shutdown/pwrComponents.h"
+#include "tests/support/linux_mock_logind.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+namespace {
+
+const std::string kOwnPid = std::to_string(getpid());
+const std::string kGetSession = "GetSessionByPID " + kOwnPid;
+
+// Keeps an environment variable set or unset for one scope.
+class TEnvScope {
+public:
+    TEnvScope(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~TEnvScope() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+void ExpectPrivateBus(const TMockLogind& mock) {
+    ASSERT_TRUE(mock.Ok()) << mock.Error();
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_NE(address, nullptr);
+    ASSERT_EQ(std::string(address), mock.Address());
+    ASSERT_EQ(mock.Address().rfind("unix:path=/tmp/zornik-mock-logind-", 0), 0u) << mock.Address();
+}
+
+class LinuxLogindTest : public testing::Test {
+protected:
+    explicit LinuxLogindTest(TMockLogindOptions options = {}) : mock(std::move(options)) {}
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ExpectPrivateBus(mock));
+        ASSERT_TRUE(mock.AddSession("c7", getuid()));
+        mock.TakeCalls();
+    }
+
+    TEnvScope noSessionId{"XDG_SESSION_ID", nullptr};
+    TMockLogind mock;
+    std::unique_ptr<TPowerBackend> logind = MakeSystemPowerBackend();
+};
+
+TEST_F(LinuxLogindTest, LogindPresentIsTheNtFamily) {
+    EXPECT_TRUE(logind->IsNtFamily());
+    EXPECT_THAT(mock.TakeCalls(), IsEmpty());
+}
+
+struct ExecuteCase {
+    TpwrShutdownActionType type;
+    bool force;
+    std::vector<std::string> calls;
+};
+
+class LinuxLogindExecuteTest : public LinuxLogindTest,
+                               public testing::WithParamInterface<ExecuteCase> {};
+
+// The whole chain: the component, the privilege step as logind's Can…
+// answer, then the one action call, never interactive.
+TEST_P(LinuxLogindExecuteTest, MakesTheMatchingLogindCalls) {
+    const ExecuteCase& c = GetParam();
+    TPowerBackendScope system(*logind);
+    ASSERT_TRUE(IsNtFamily());
+    TComponent owner(nullptr);
+    auto* shutdown = new TpwrShutdown(&owner);
+    shutdown->ActionType = c.type;
+    shutdown->Force = c.force;
+    EXPECT_TRUE(shutdown->Execute());
+    EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(c.calls));
+}
+
+const std::vector<std::string> kLogOffCalls{kGetSession, kGetSession, "Terminate"};
+
+INSTANTIATE_TEST_SUITE_P(
+    AllActions, LinuxLogindExecuteTest,
+    testing::Values(
+        // Forced: straight to the action.
+        ExecuteCase{aatPowerOff, true, {"CanPowerOff", "PowerOff False"}},
+        ExecuteCase{aatShutdown, true, {"CanPowerOff", "PowerOff False"}},
+        ExecuteCase{aatReboot, true, {"CanReboot", "Reboot False"}},
+        ExecuteCase{aatLogOff, true, kLogOffCalls},
+        ExecuteCase{aatSuspend, true, {"CanSuspend", "Suspend False"}},
+        ExecuteCase{aatHibernate, true, {"CanHibernate", "Hibernate False"}},
+        // Polite: the inhibitors are looked at first.
+        ExecuteCase{aatPowerOff, false, {"CanPowerOff", "ListInhibitors", "PowerOff False"}},
+        ExecuteCase{aatShutdown, false, {"CanPowerOff", "ListInhibitors", "PowerOff False"}},
+        ExecuteCase{aatReboot, false, {"CanReboot", "ListInhibitors", "Reboot False"}},
+        ExecuteCase{aatLogOff, false, kLogOffCalls},
+        ExecuteCase{aatSuspend, false, {"CanSuspend", "ListInhibitors", "Suspend False"}},
+        ExecuteCase{aatHibernate, false, {"CanHibernate", "ListInhibitors", "Hibernate False"}}));
+
+TEST_F(LinuxLogindTest, PoliteRequestRefusedWhileABlockInhibitorIsHeld) {
+    ASSERT_TRUE(mock.HoldInhibitor("sleep:idle", "block"));
+    EXPECT_FALSE(logind->SetSystemPowerState(true, false));
+    EXPECT_FALSE(logind->SetSystemPowerState(false, false));
+    // A sleep inhibitor does not hold back a power-off.
+    EXPECT_TRUE(logind->ExitWindowsEx(ewxPowerOff, 0));
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("ListInhibitors", "ListInhibitors", "ListInhibitors",
+                                              "PowerOff False"));
+    // Forced asks regardless.
+    EXPECT_TRUE(logind->SetSystemPowerState(true, true));
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("Suspend False"));
+
+    mock.ReleaseInhibitors();
+    EXPECT_TRUE(logind->SetSystemPowerState(false, false));
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("ListInhibitors", "Hibernate False"));
+}
+
+TEST_F(LinuxLogindTest, ShutdownInhibitorHoldsBackPolitePowerOffAndReboot) {
+    ASSERT_TRUE(mock.HoldInhibitor("shutdown", "block"));
+    EXPECT_FALSE(logind->ExitWindowsEx(ewxPowerOff, 0));
+    EXPECT_FALSE(logind->ExitWindowsEx(ewxShutdown, 0));
+    EXPECT_FALSE(logind->ExitWindowsEx(ewxReboot, 0));
+    EXPECT_THAT(mock.TakeCalls(),
+                ElementsAre("ListInhibitors", "ListInhibitors", "ListInhibitors"));
+    EXPECT_TRUE(logind->ExitWindowsEx(ewxForce | ewxShutdown, 0));
+    EXPECT_TRUE(logind->ExitWindowsEx(ewxForce | ewxReboot, 0));
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("PowerOff False", "Reboot False"));
+}
+
+TEST_F(LinuxLogindTest, DelayInhibitorDoesNotRefuse) {
+    ASSERT_TRUE(mock.HoldInhibitor("sleep:shutdown", "delay"));
+    EXPECT_TRUE(logind->SetSystemPowerState(true, false));
+    EXPECT_TRUE(logind->ExitWindowsEx(ewxReboot, 0));
+    EXPECT_THAT(mock.TakeCalls(),
+                ElementsAre("ListInhibitors", "Suspend False", "ListInhibitors", "Reboot False"));
+}
+
+// The component returns false through its usual path: the veto is logind's.
+TEST_F(LinuxLogindTest, ComponentPoliteHibernationRefusedByInhibitor) {
+    ASSERT_TRUE(mock.HoldInhibitor("sleep", "block"));
+    TPowerBackendScope system(*logind);
+    TComponent owner(nullptr);
+    auto* shutdown = new TpwrShutdown(&owner);
+    shutdown->ActionType = aatHibernate;
+    EXPECT_FALSE(shutdown->Execute());
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate", "ListInhibitors"));
+}
+
+TEST_F(LinuxLogindTest, LogOffWithoutASessionOfOurPid) {
+    ASSERT_TRUE(mock.RemoveSessionByPid());
+    mock.TakeCalls();
+    EXPECT_FALSE(logind->EnableShutdownPrivilege(TPowerAction::LogOff));
+    EXPECT_FALSE(logind->ExitWindowsEx(ewxForce | ewxLogOff, 0));
+    EXPECT_THAT(mock.TakeCalls(), testing::Not(testing::Contains("Terminate")));
+
+    // XDG_SESSION_ID names our own session: that one ends.
+    {
+        TEnvScope id("XDG_SESSION_ID", "c7");
+        EXPECT_TRUE(logind->EnableShutdownPrivilege(TPowerAction::LogOff));
+        mock.TakeCalls();
+        EXPECT_TRUE(logind->ExitWindowsEx(ewxForce | ewxLogOff, 0));
+        EXPECT_THAT(mock.TakeCalls(), testing::Contains("Terminate"));
+    }
+    // A session of another user is never ended on the word of the environment.
+    ASSERT_TRUE(mock.AddSession("c9", getuid() + 1000));
+    ASSERT_TRUE(mock.RemoveSessionByPid());
+    {
+        TEnvScope id("XDG_SESSION_ID", "c9");
+        mock.TakeCalls();
+        EXPECT_FALSE(logind->EnableShutdownPrivilege(TPowerAction::LogOff));
+        EXPECT_FALSE(logind->ExitWindowsEx(ewxForce | ewxLogOff, 0));
+        EXPECT_THAT(mock.TakeCalls(), testing::Not(testing::Contains("Terminate")));
+    }
+}
+
+// The scheduler's worker and the main thread may ask at the same time; each
+// request has its own connection.
+TEST_F(LinuxLogindTest, RequestsFromSeveralThreads) {
+    TPowerBackendScope system(*logind);
+    constexpr int perThread = 5;
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i)
+                succeeded += SetSystemPowerStatePrivileged(true, true) ? 1 : 0;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded.load(), 3 * perThread);
+    const auto calls = mock.TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CanSuspend"), 3 * perThread);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Suspend False"), 3 * perThread);
+}
+
+class LinuxLogindRefusingTest : public LinuxLogindTest {
+protected:
+    LinuxLogindRefusingTest() : LinuxLogindTest(Options()) {}
+
+    static TMockLogindOptions Options() {
+        TMockLogindOptions options;
+        options.parameters = R"({"CanHibernate": "na", "CanReboot": "no",
+                                 "CanSuspend": "challenge", "CanPowerOff": "yes"})";
+        return options;
+    }
+};
+
+TEST_F(LinuxLogindRefusingTest, PrivilegeFollowsTheCanAnswers) {
+    EXPECT_FALSE(logind->EnableShutdownPrivilege(TPowerAction::Hibernate));
+    EXPECT_FALSE(logind->EnableShutdownPrivilege(TPowerAction::Reboot));
+    EXPECT_TRUE(logind->EnableShutdownPrivilege(TPowerAction::Suspend));
+    EXPECT_TRUE(logind->EnableShutdownPrivilege(TPowerAction::PowerOff));
+    EXPECT_TRUE(logind->EnableShutdownPrivilege(TPowerAction::LogOff));
+
+    TPowerBackendScope system(*logind);
+    mock.TakeCalls();
+    EXPECT_FALSE(SetSystemPowerStatePrivileged(false, true));
+    TComponent owner(nullptr);
+    auto* shutdown = new TpwrShutdown(&owner);
+    bool asked = false;
+    shutdown->OnQueryShutdown = [&](TObject*, bool&) { asked = true; };
+    shutdown->ActionType = aatReboot;
+    shutdown->Force = true;
+    EXPECT_FALSE(shutdown->Execute());
+    EXPECT_FALSE(asked);
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate", "CanReboot"));
+}
+
+TEST(LinuxLogindAbsentTest, EveryRequestFailsWithoutLogind) {
+    TMockLogindOptions busOnly;
+    busOnly.startLogind = false;
+    TMockLogind bus(busOnly);
+    ASSERT_NO_FATAL_FAILURE(ExpectPrivateBus(bus));
+    auto logind = MakeSystemPowerBackend();
+    EXPECT_FALSE(logind->IsNtFamily());
+    for (auto action : {TPowerAction::PowerOff, TPowerAction::Reboot, TPowerAction::LogOff,
+                        TPowerAction::Suspend, TPowerAction::Hibernate})
+        EXPECT_FALSE(logind->EnableShutdownPrivilege(action));
+    EXPECT_FALSE(logind->SetSystemPowerState(true, true));
+    EXPECT_FALSE(logind->SetSystemPowerState(false, false));
+    for (unsigned flags : {0u, 4u, 1u, 5u, 2u, 6u, 8u, 12u})
+        EXPECT_FALSE(logind->ExitWindowsEx(flags, 0)) << flags;
+
+    // The consumer family: no privilege step, and the action itself fails.
+    TPowerBackendScope system(*logind);
+    EXPECT_FALSE(IsNtFamily());
+    EXPECT_FALSE(SetSystemPowerStatePrivileged(true, true));
+}
+
+TEST(LinuxLogindAbsentTest, LogindThatGoesAwayIsNoLongerAsked) {
+    TMockLogind mock;
+    ASSERT_NO_FATAL_FAILURE(ExpectPrivateBus(mock));
+    auto logind = MakeSystemPowerBackend();
+    EXPECT_TRUE(logind->IsNtFamily());
+    mock.StopLogind();
+    EXPECT_FALSE(logind->IsNtFamily());
+    EXPECT_FALSE(logind->SetSystemPowerState(true, true));
+}
+
+TEST(LinuxLogindNoBusTest, EveryRequestFailsWithoutABus) {
+    TEnvScope address("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zornik-no-bus");
+    auto logind = MakeSystemPowerBackend();
+    EXPECT_FALSE(logind->IsNtFamily());
+    EXPECT_FALSE(logind->EnableShutdownPrivilege(TPowerAction::Suspend));
+    EXPECT_FALSE(logind->SetSystemPowerState(true, true));
+    EXPECT_FALSE(logind->ExitWindowsEx(ewxForce | ewxPowerOff, 0));
+}
+
+} // namespace
