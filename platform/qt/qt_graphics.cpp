@@ -1,0 +1,51 @@
+#include "platform/qt/qt_graphics.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+#include <cmath>
+
+QColor ToQColor(TColor color) {
+    if (!IsSystemColor(color))
+        return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+    const QPalette palette = QApplication::palette();
+    if (color == clWindowText)
+        return palette.color(QPalette::WindowText);
+    if (color == clWindow)
+        return palette.color(QPalette::Base);
+    return palette.color(QPalette::Button);
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont result = QApplication::font();
+    QStringList families{QString::fromStdString(font.Name)};
+    if (font.Name == "Comic Sans MS")
+        families << QStringLiteral("Comic Neue") << QStringLiteral("Comic Relief");
+    families << QApplication::font().families();
+    result.setFamilies(families);
+    if (font.Height < 0)
+        result.setPixelSize(-font.Height);
+    else if (font.Height > 0)
+        // A cell height holds the internal leading too: about a fifth.
+        result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Height * 0.8))));
+    result.setBold(font.Bold);
+    return result;
+}
+
+void ApplyFont(QWidget& widget, const TFont& font) {
+    widget.setFont(ToQFont(font));
+    QPalette palette = widget.palette();
+    const QColor text = ToQColor(font.Color);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    widget.setPalette(palette);
+}
+
+void ApplyBackground(QWidget& widget, TColor color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}

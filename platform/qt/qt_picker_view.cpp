@@ -1,0 +1,65 @@
+#include "platform/qt/qt_picker_view.h"
+
+#include "platform/qt/qt_main_loop.h"
+#include "platform/runtime/calendar.h"
+
+QDateTime ToQDateTime(TDateTime value) {
+    const TSystemTime st = DateTimeToSystemTime(value);
+    // UTC: a wall-clock value without time zone, so no daylight-saving gap
+    // can make a time of day unrepresentable.
+    return QDateTime(QDate(st.Year, st.Month, st.Day),
+                     QTime(st.Hour, st.Minute, st.Second, st.Milliseconds), Qt::UTC);
+}
+
+TQtPickerView::TQtPickerView(TDateTimePicker& model, QWidget* parent)
+    : QDateTimeEdit(parent), TQtControlView(model, *this) {
+    setTimeSpec(Qt::UTC);
+    setMinimumDate(QDate(100, 1, 1));
+    setFocusPolicy(Qt::WheelFocus);
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, &TQtPickerView::Edited);
+    SyncAll();
+}
+
+void TQtPickerView::Mirror(TControlProperty what) {
+    const QSignalBlocker blocker(this);
+    switch (what) {
+    case TControlProperty::Kind:
+    case TControlProperty::Format: {
+        const bool time = Picker()->Kind() == dtkTime;
+        QString format = QString::fromStdString(Picker()->Format());
+        if (format.isEmpty())
+            format = time ? QStringLiteral("HH:mm:ss") : QStringLiteral("dd.MM.yyyy");
+        setDisplayFormat(format);
+        setCalendarPopup(!time);
+        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        ShowValue();
+        break;
+    }
+    case TControlProperty::DateTime:
+        ShowValue();
+        break;
+    default:
+        break;
+    }
+}
+
+void TQtPickerView::ShowValue() {
+    const QDateTime value = ToQDateTime(Picker()->DateTime());
+    // Leave a control being edited alone when it shows that value already.
+    if (dateTime() != value)
+        setDateTime(value);
+}
+
+void TQtPickerView::Edited(const QDateTime& value) {
+    if (!Picker())
+        return;
+    TDateTimePicker& picker = *Picker();
+    RunGuarded([&] {
+        const QDate d = value.date();
+        const QTime t = value.time();
+        // The edited half; the model keeps its other half.
+        picker.UserEdit(picker.Kind() == dtkTime
+                            ? EncodeTime(t.hour(), t.minute(), t.second(), t.msec())
+                            : EncodeDate(d.year(), d.month(), d.day()));
+    });
+}
