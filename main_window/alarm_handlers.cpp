@@ -1,0 +1,196 @@
+// TForm1's alarm handlers: joining the picker pairs, the two switches with
+// their hints, the sleep countdown, the wake-up reaction and the power
+// buttons.
+
+#include "main_window/main_form.h"
+
+#include "platform/framework/application.h"
+#include "platform/kernel/wait.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/datetime_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+const char* const kPlayList = "PlayList.m3u";
+constexpr unsigned kWakeUpPauseMs = 10000;
+constexpr unsigned kMbIconWarning = 0x30;
+
+std::function<void(unsigned)>& WakeUpPauseOverride() {
+    static std::function<void(unsigned)> pause;
+    return pause;
+}
+
+// The first five characters of the time text (UTF-8 aware, though the time
+// texts are ASCII under the usual formats).
+std::string ShortTimeText(TDateTime value) {
+    const std::string text = TimeToStr(value);
+    std::size_t end = 0;
+    for (int chars = 0; chars < 5 && end < text.size(); ++chars) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return text.substr(0, end);
+}
+
+// Whole minutes between the two moments, rounded down.
+std::int64_t MinutesBetween(TDateTime now, TDateTime moment) {
+    const double minutes = std::trunc(std::fabs(now - moment) * MinsPerDay);
+    // Out of the signed 64-bit range only for moments no picker can hold.
+    if (!(minutes < 9.2e18))
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(minutes);
+}
+
+} // namespace
+
+void SetWakeUpPauseForTesting(std::function<void(unsigned ms)> pause) {
+    WakeUpPauseOverride() = std::move(pause);
+}
+
+std::string TForm1::WakePart() const {
+    const TDateTime wake = DateTimePicker1->DateTime();
+    return " Подъем-" + ShortTimeText(wake) + " " + DateToStr(wake);
+}
+
+std::string TForm1::SleepPart() const {
+    const TDateTime sleep = DateTimePicker3->DateTime();
+    return "Сон-" + ShortTimeText(sleep) + " " + DateToStr(sleep);
+}
+
+// ---- the picker pairs ----
+
+void TForm1::DateTimePicker1Change(TObject*) {
+    DateTimePicker1->SetDate(DateTimePicker2->Date());
+    DateTimePicker2->SetTime(DateTimePicker1->Time());
+    pwrAPMScheduler1->WakeUpOptions()->SetTime(DateTimePicker2->Time());
+    pwrAPMScheduler1->WakeUpOptions()->SetDate(DateTimePicker2->Date());
+    if (Now() >= DateTimePicker1->DateTime()) {
+        CheckBox1->SetEnabled(false);
+        CheckBox1->SetChecked(false);
+    } else {
+        CheckBox1->SetEnabled(true);
+    }
+}
+
+void TForm1::DateTimePicker3Change(TObject*) {
+    DateTimePicker4->SetTime(DateTimePicker3->Time());
+    DateTimePicker3->SetDate(DateTimePicker4->Date());
+    if (Now() >= DateTimePicker3->DateTime()) {
+        CheckBox2->SetEnabled(false);
+        CheckBox2->SetChecked(false);
+    } else {
+        CheckBox2->SetEnabled(true);
+    }
+}
+
+// ---- the switches ----
+
+void TForm1::CheckBox1Click(TObject* Sender) {
+    DateTimePicker1Change(Sender);
+    if (CheckBox1->Checked()) {
+        pwrAPMScheduler1->SetEnabled(true);
+        CheckBox1->SetHint("Компьютер проснется в " +
+                           TimeToStr(pwrAPMScheduler1->WakeUpOptions()->Time()) + ". Дата - " +
+                           DateToStr(pwrAPMScheduler1->WakeUpOptions()->Date()));
+        Panel4->SetHint(WakePart());
+        Panel4->SetColor(clAqua);
+        if (CheckBox2->Checked()) {
+            Panel4->SetHint(SleepPart() + Panel4->Hint());
+            Panel4->SetColor(clFuchsia);
+        }
+    } else {
+        pwrAPMScheduler1->SetEnabled(false);
+        CheckBox1->SetHint("Задайте время и дату пробуждения и поставьте галочку");
+        if (CheckBox2->Checked()) {
+            Panel4->SetHint(SleepPart());
+            Panel4->SetColor(clFuchsia);
+        } else {
+            Panel4->SetHint("Зорник-2008");
+            Panel4->SetColor(clBtnFace);
+        }
+    }
+}
+
+void TForm1::CheckBox2Click(TObject* Sender) {
+    DateTimePicker3Change(Sender);
+    if (CheckBox2->Checked()) {
+        const TDateTime sleep = DateTimePicker3->DateTime();
+        CheckBox2->SetHint("Компьютер заснет в " + TimeToStr(sleep) + ". Дата - " +
+                           DateToStr(sleep));
+        Panel4->SetHint(SleepPart());
+        Panel4->SetColor(clFuchsia);
+        if (CheckBox1->Checked())
+            Panel4->SetHint(Panel4->Hint() + WakePart());
+    } else {
+        CheckBox2->SetHint("Задайте время и дату засыпания и поставьте галочку");
+        if (CheckBox1->Checked()) {
+            Panel4->SetHint(WakePart());
+            Panel4->SetColor(clAqua);
+        } else {
+            Panel4->SetHint("Зорник-2008");
+            Panel4->SetColor(clBtnFace);
+        }
+    }
+}
+
+// ---- the sleep countdown ----
+
+void TForm1::Timer1Timer(TObject* Sender) {
+    if (FormatDateTime("ss", Now()) != "00")
+        return;
+    if (Now() < DateTimePicker3->DateTime() && CheckBox2->Checked() &&
+        MinutesBetween(Now(), DateTimePicker3->DateTime()) < 10) {
+        SetTop(ScreenHeight() - 48);
+        Application->Desktop().MessageBeep(kMbIconWarning);
+        Panel4->SetColor(clRed);
+        Panel4->SetCaption(std::to_string(MinutesBetween(Now(), DateTimePicker3->DateTime())));
+    }
+    if (Now() > DateTimePicker3->DateTime() && CheckBox2->Checked()) {
+        Panel1DblClick(Sender);
+        SetTop(ScreenHeight() - 48);
+    }
+}
+
+// ---- the wake-up reaction and the buttons ----
+
+void TForm1::pwrAPMScheduler1WakeUp(TObject* Sender) {
+    DateTimePicker1Change(Sender);
+    // The machine woke by its timer: without a sign of use the system would
+    // let it fall asleep again before the playlist starts.
+    Application->Desktop().ReportUserActivity();
+    if (auto& pause = WakeUpPauseOverride())
+        pause(kWakeUpPauseMs);
+    else
+        Sleep(kWakeUpPauseMs);
+    OpenPlayList();
+}
+
+void TForm1::OpenPlayList() {
+    Application->Desktop().ShellOpen(this, kPlayList);
+}
+
+void TForm1::Panel1ContextPopup(TObject*, TPoint, bool&) {
+    OpenPlayList();
+}
+
+void TForm1::Panel1DblClick(TObject*) {
+    CheckBox2->SetChecked(false);
+    pwrShutdown1->ActionType = aatHibernate;
+    pwrShutdown1->Execute();
+}
+
+void TForm1::Panel2DblClick(TObject*) {
+    pwrShutdown1->ActionType = aatLogOff;
+    pwrShutdown1->Execute();
+}
+
+void TForm1::Panel3DblClick(TObject*) {
+    pwrShutdown1->ActionType = aatShutdown;
+    pwrShutdown1->Execute();
+}

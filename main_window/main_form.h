@@ -1,0 +1,70 @@
+#pragma once
+// TForm1: the program's one window. Its controls and components, with their
+// stored settings, come from the form resource (form_resource.h); the
+// handlers below are bound there.
+
+#include "platform/framework/controls.h"
+#include "scheduler/pwrAPM.h"
+#include "shutdown/pwrComponents.h"
+
+#include <functional>
+#include <memory>
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* AOwner);
+    ~TForm1() override;
+
+    // Filled in by the form resource's loader; owned by the form.
+    TpwrAPMScheduler* pwrAPMScheduler1 = nullptr;
+    TpwrShutdown* pwrShutdown1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    TCheckBox* CheckBox1 = nullptr;
+    TCheckBox* CheckBox2 = nullptr;
+    TDateTimePicker* DateTimePicker1 = nullptr;
+    TDateTimePicker* DateTimePicker2 = nullptr;
+    TDateTimePicker* DateTimePicker3 = nullptr;
+    TDateTimePicker* DateTimePicker4 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TPanel* Panel2 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TPanel* Panel4 = nullptr;
+
+    void FormCreate(TObject* Sender);
+    void pwrAPMScheduler1WakeUp(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void CheckBox1Click(TObject* Sender);
+    void CheckBox2Click(TObject* Sender);
+    void DateTimePicker1Change(TObject* Sender);
+    void DateTimePicker3Change(TObject* Sender);
+    void Panel1DblClick(TObject* Sender);
+    void Panel2DblClick(TObject* Sender);
+    void Panel3DblClick(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void Panel4Click(TObject* Sender);
+    void Panel4MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void Panel4ContextPopup(TObject* Sender, TPoint MousePos, bool& Handled);
+    void Panel1ContextPopup(TObject* Sender, TPoint MousePos, bool& Handled);
+
+private:
+    // The primary screen's height, read anew at each use.
+    static int ScreenHeight();
+    // The status texts of the two alarms.
+    std::string WakePart() const;
+    std::string SleepPart() const;
+    // The playlist request of the wake-up reaction and the right click.
+    void OpenPlayList();
+};
+
+// The one window while it exists.
+extern TForm1* Form1;
+
+// Creates the window as the program starts it: loads the stored settings,
+// lets each component finish loading, runs FormCreate (an exception in it
+// is shown and ends it early), then shows the window.
+std::unique_ptr<TForm1> CreateForm1();
+
+// For tests only: replaces the 10,000 ms pause of the wake-up reaction (the
+// argument is the pause asked for). An empty function restores the real
+// pause. The program never calls this.
+void SetWakeUpPauseForTesting(std::function<void(unsigned ms)> pause);
