@@ -1,0 +1,63 @@
+// The Win32 power back end, limited to what cannot power anything off: the
+// platform family and the shutdown privilege in our own token. Its
+// SetSystemPowerState and ExitWindowsEx are never called here.
+
+#include "platform/kernel/power.h"
+#include "platform/kernel/recording_power.h"
+#include "scheduler/pwrAPMUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+namespace {
+
+// Whether SeShutdownPrivilege is enabled in this process's token now.
+bool ShutdownPrivilegeEnabled() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    PRIVILEGE_SET set{};
+    set.PrivilegeCount = 1;
+    set.Control = PRIVILEGE_SET_ALL_NECESSARY;
+    BOOL enabled = FALSE;
+    const bool ok = LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &set.Privilege[0].Luid) &&
+                    PrivilegeCheck(token, &set, &enabled);
+    CloseHandle(token);
+    return ok && enabled;
+}
+
+DWORD OpenHandles() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+TEST(WindowsPowerTest, ReportsTheNtFamily) {
+    auto win32 = MakeSystemPowerBackend();
+    EXPECT_TRUE(win32->IsNtFamily());
+    TPowerBackendScope scope(*win32);
+    EXPECT_TRUE(IsNtFamily());
+}
+
+TEST(WindowsPowerTest, EnablesTheShutdownPrivilegeAndKeepsItEnabled) {
+    auto win32 = MakeSystemPowerBackend();
+    ASSERT_TRUE(win32->EnableShutdownPrivilege(TPowerAction::Hibernate));
+    EXPECT_TRUE(ShutdownPrivilegeEnabled());
+    // Enabling it again is harmless and succeeds again.
+    EXPECT_TRUE(win32->EnableShutdownPrivilege(TPowerAction::LogOff));
+    EXPECT_TRUE(ShutdownPrivilegeEnabled());
+}
+
+TEST(WindowsPowerTest, PrivilegeStepClosesWhatItOpened) {
+    auto win32 = MakeSystemPowerBackend();
+    win32->EnableShutdownPrivilege(TPowerAction::PowerOff);
+    const DWORD before = OpenHandles();
+    for (int i = 0; i < 50; ++i)
+        win32->EnableShutdownPrivilege(TPowerAction::PowerOff);
+    EXPECT_EQ(OpenHandles(), before);
+}
+
+} // namespace
