@@ -1,0 +1,133 @@
+#include "platform/framework/thread.h"
+
+#include "platform/framework/application.h"
+
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id MainThreadID = std::this_thread::get_id();
+
+TThread::TThread(bool CreateSuspended) : suspended_(CreateSuspended) {}
+
+TThread::~TThread() = default;
+
+void TThread::Start() {
+    {
+        std::lock_guard lock(mutex_);
+        if (started_)
+            return;
+        started_ = true;
+    }
+    std::thread(Routine, shared_from_this()).detach();
+}
+
+void TThread::Routine(std::shared_ptr<TThread> self) {
+    {
+        std::unique_lock lock(self->mutex_);
+        self->changed_.wait(lock, [&] { return !self->suspended_; });
+    }
+    // A thread asked to terminate before it ran skips its work.
+    if (!self->Terminated()) {
+        try {
+            self->Execute();
+        } catch (...) {
+            std::lock_guard lock(self->mutex_);
+            self->fatalException_ = std::current_exception();
+        }
+    }
+    try {
+        self->DoTerminate();
+    } catch (...) {
+    }
+    {
+        std::lock_guard lock(self->mutex_);
+        self->finished_ = true;
+    }
+    self->changed_.notify_all();
+    // The last reference frees the object here, on this thread.
+    self.reset();
+}
+
+void TThread::Resume() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!suspended_)
+            return;
+        suspended_ = false;
+    }
+    changed_.notify_all();
+}
+
+bool TThread::Suspended() const {
+    std::lock_guard lock(mutex_);
+    return suspended_;
+}
+
+void TThread::WaitFor() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_; });
+}
+
+bool TThread::Finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+std::exception_ptr TThread::FatalException() const {
+    std::lock_guard lock(mutex_);
+    return fatalException_;
+}
+
+void TThread::DoTerminate() {
+    if (OnTerminate)
+        Synchronize([this] { OnTerminate(this); });
+}
+
+namespace {
+
+// The rendezvous of one synchronised call. The posted call holds a ticket;
+// when the ticket dies, run or not, the waiting thread is released.
+struct TSyncCall {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr error;
+
+    void Finish(std::exception_ptr e) {
+        {
+            std::lock_guard lock(mutex);
+            if (finished)
+                return;
+            finished = true;
+            error = std::move(e);
+        }
+        done.notify_all();
+    }
+};
+
+struct TSyncTicket {
+    std::shared_ptr<TSyncCall> call;
+    ~TSyncTicket() { call->Finish(nullptr); }
+};
+
+} // namespace
+
+void TThread::Synchronize(const std::function<void()>& method) {
+    if (std::this_thread::get_id() == MainThreadID || !Application) {
+        method();
+        return;
+    }
+    auto call = std::make_shared<TSyncCall>();
+    auto ticket = std::make_shared<TSyncTicket>(TSyncTicket{call});
+    Application->Loop().Post([ticket, method] {
+        try {
+            method();
+            ticket->call->Finish(nullptr);
+        } catch (...) {
+            ticket->call->Finish(std::current_exception());
+        }
+    });
+    ticket.reset();
+    std::unique_lock lock(call->mutex);
+    call->done.wait(lock, [&] { return call->finished; });
+    if (call->error)
+        std::rethrow_exception(call->error);
+}

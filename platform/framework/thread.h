@@ -1,0 +1,92 @@
+#pragma once
+// TThread: a worker thread with the framework's life cycle.
+//
+// A thread is shared-owned: create it with TThread::New, which hands one
+// reference to the running thread. The thread starts suspended or running as
+// asked; Execute runs once it is resumed, unless it was asked to terminate
+// before that. When it ends, the thread drops its own reference, so a thread
+// that nobody else holds frees itself then, on its own thread; one that is
+// still referenced stays valid for its holders.
+
+#include "platform/framework/component.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
+// The thread that runs the main loop: the one that initialised the program.
+extern const std::thread::id MainThreadID;
+
+class TThread : public TObject, public std::enable_shared_from_this<TThread> {
+public:
+    explicit TThread(bool CreateSuspended);
+    ~TThread() override;
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    // Constructs a T and starts its operating-system thread.
+    template <class T, class... Args> static std::shared_ptr<T> New(Args&&... args) {
+        auto thread = std::make_shared<T>(std::forward<Args>(args)...);
+        thread->Start();
+        return thread;
+    }
+
+    // Lets a suspended thread run. Resuming a running thread does nothing.
+    void Resume();
+    bool Suspended() const;
+
+    // Sets the terminate request, which Execute polls through Terminated.
+    void Terminate() { terminated_.store(true); }
+    bool Terminated() const { return terminated_.load(); }
+
+    // The thread drops its own reference when it ends whatever this says; a
+    // thread that should free itself must simply not be held by anyone else.
+    // Kept as the property its users set.
+    bool FreeOnTerminate() const { return freeOnTerminate_.load(); }
+    void SetFreeOnTerminate(bool value) { freeOnTerminate_.store(value); }
+
+    // Recorded only: the system runs every thread at the normal priority.
+    TThreadPriority Priority() const { return priority_.load(); }
+    void SetPriority(TThreadPriority value) { priority_.store(value); }
+
+    // Blocks until the thread has ended. Not from the thread itself.
+    void WaitFor();
+    bool Finished() const;
+
+    // Raised on the main thread when the thread ends (through Synchronize).
+    TNotifyEvent OnTerminate;
+
+    // The exception that left Execute, if any.
+    std::exception_ptr FatalException() const;
+
+protected:
+    virtual void Execute() = 0;
+    // Runs OnTerminate, if set, on the main thread.
+    virtual void DoTerminate();
+
+    // Runs `method` on the main thread (through Application's main loop) and
+    // blocks until it has run; an exception it raised is raised again here.
+    // On the main thread itself it runs at once. A call that the main loop
+    // drops without running (the loop is gone) returns without effect.
+    void Synchronize(const std::function<void()>& method);
+
+private:
+    void Start();
+    static void Routine(std::shared_ptr<TThread> self);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool suspended_;
+    bool finished_ = false;
+    bool started_ = false;
+    std::exception_ptr fatalException_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> freeOnTerminate_{false};
+    std::atomic<TThreadPriority> priority_{tpNormal};
+};
