@@ -6,28 +6,26 @@
 
 namespace {
 
-std::string LocaleInfo(LCTYPE type, const char* fallback) {
+// The setting as text, or `fallback` when it cannot be read. Only the marker
+// strings may be empty (a 24-hour locale has none).
+std::string LocaleInfo(LCTYPE type, const char* fallback, bool mayBeEmpty = false) {
     char buffer[128];
     const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer) : std::string(fallback);
+    return n > 1 || (n == 1 && mayBeEmpty) ? std::string(buffer) : std::string(fallback);
+}
+
+char FirstOf(const std::string& text) {
+    return text[0];
 }
 
 } // namespace
 
 TFormatSettings FormatSettingsFromLocale() {
-    TFormatSettings fs;
-    fs.HourLeadingZero = LocaleInfo(LOCALE_ITLZERO, "0") != "0";
-    fs.TimeSeparator = LocaleInfo(LOCALE_STIME, ":");
-    if (fs.TimeSeparator.empty())
-        fs.TimeSeparator = ":";
-    fs.TwelveHour = LocaleInfo(LOCALE_ITIME, "1") == "0";
-    fs.MarkerFirst = LocaleInfo(LOCALE_ITIMEMARKPOSN, "0") != "0";
-    fs.TimeAMString = LocaleInfo(LOCALE_S1159, "AM");
-    fs.TimePMString = LocaleInfo(LOCALE_S2359, "PM");
-    fs.ShortDateFormat = LocaleInfo(LOCALE_SSHORTDATE, "dd/MM/yyyy");
-    const std::string dateSeparator = LocaleInfo(LOCALE_SDATE, "/");
-    fs.DateSeparator = dateSeparator.empty() ? '/' : dateSeparator[0];
-    const std::string decimal = LocaleInfo(LOCALE_SDECIMAL, ".");
-    fs.DecimalSeparator = decimal.empty() ? '.' : decimal[0];
-    return fs;
+    return TFormatSettings{
+        LocaleInfo(LOCALE_ITLZERO, "0") != "0",      LocaleInfo(LOCALE_STIME, ":"),
+        LocaleInfo(LOCALE_ITIME, "1") == "0",        LocaleInfo(LOCALE_ITIMEMARKPOSN, "0") != "0",
+        LocaleInfo(LOCALE_S1159, "AM", true),        LocaleInfo(LOCALE_S2359, "PM", true),
+        LocaleInfo(LOCALE_SSHORTDATE, "dd/MM/yyyy"), FirstOf(LocaleInfo(LOCALE_SDATE, "/")),
+        FirstOf(LocaleInfo(LOCALE_SDECIMAL, ".")),
+    };
 }

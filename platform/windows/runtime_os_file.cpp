@@ -36,6 +36,12 @@ TOsFile TOsFile::OpenRead(const std::string& name) {
 }
 
 TOsFile TOsFile::OpenExistingForWrite(const std::string& name) {
+    // Windows refuses to write a read-only file; Wine running as root would
+    // not, so the attribute is checked as well.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw EInOutError(ERROR_CODE_ACCESS_DENIED);
     HANDLE h = Open(name, GENERIC_WRITE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
