@@ -104,8 +104,11 @@ struct TSyncCall {
 };
 
 struct TSyncTicket {
-    std::shared_ptr<TSyncCall> call;
+    explicit TSyncTicket(std::shared_ptr<TSyncCall> c) : call(std::move(c)) {}
+    TSyncTicket(const TSyncTicket&) = delete;
+    TSyncTicket& operator=(const TSyncTicket&) = delete;
     ~TSyncTicket() { call->Finish(nullptr); }
+    std::shared_ptr<TSyncCall> call;
 };
 
 } // namespace
@@ -116,7 +119,7 @@ void TThread::Synchronize(const std::function<void()>& method) {
         return;
     }
     auto call = std::make_shared<TSyncCall>();
-    auto ticket = std::make_shared<TSyncTicket>(TSyncTicket{call});
+    auto ticket = std::make_shared<TSyncTicket>(call);
     Application->Loop().Post([ticket, method] {
         try {
             method();

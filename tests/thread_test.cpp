@@ -1,0 +1,160 @@
+// TThread: suspended start, terminate before running, self-freeing, fatal
+// exceptions, and Synchronize with the main thread's loop.
+
+#include "platform/framework/thread.h"
+#include "platform/kernel/wait.h"
+#include "platform/runtime/exceptions.h"
+#include "tests/support/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+// A thread whose body is given by the test; counts its own destruction.
+class TTestThread : public TThread {
+public:
+    TTestThread(bool suspended, std::function<void(TTestThread&)> body, std::atomic<int>& destroyed)
+        : TThread(suspended), body_(std::move(body)), destroyed_(destroyed) {}
+    ~TTestThread() override { ++destroyed_; }
+
+    using TThread::Synchronize;
+    std::atomic<bool> executed{false};
+
+protected:
+    void Execute() override {
+        executed = true;
+        if (body_)
+            body_(*this);
+    }
+
+private:
+    std::function<void(TTestThread&)> body_;
+    std::atomic<int>& destroyed_;
+};
+
+class ThreadTest : public AppTest {
+protected:
+    ~ThreadTest() override {
+        // Every thread of a test has ended before the application goes.
+        Loop().RunUntil([&] { return destroyed == created; }, 5000);
+    }
+
+    std::shared_ptr<TTestThread> New(bool suspended, std::function<void(TTestThread&)> body) {
+        ++created;
+        return TThread::New<TTestThread>(suspended, std::move(body), destroyed);
+    }
+
+    int created = 0;
+    std::atomic<int> destroyed{0};
+};
+
+TEST_F(ThreadTest, SuspendedThreadRunsOnlyAfterResume) {
+    std::atomic<bool> ran{false};
+    std::thread::id ranOn;
+    auto thread = New(true, [&](TTestThread&) {
+        ranOn = std::this_thread::get_id();
+        ran = true;
+    });
+    EXPECT_TRUE(thread->Suspended());
+    Sleep(50);
+    EXPECT_FALSE(ran);
+    thread->Resume();
+    EXPECT_FALSE(thread->Suspended());
+    thread->WaitFor();
+    EXPECT_TRUE(ran);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(destroyed.load(), 0) << "still held here";
+    thread.reset();
+    EXPECT_TRUE(Loop().RunUntil([&] { return destroyed == 1; }, 5000));
+}
+
+TEST_F(ThreadTest, ThreadNobodyHoldsFreesItselfWhenItEnds) {
+    New(false, [](TTestThread& self) { self.SetFreeOnTerminate(true); });
+    EXPECT_TRUE(Loop().RunUntil([&] { return destroyed == 1; }, 5000));
+}
+
+TEST_F(ThreadTest, TerminatedBeforeRunningSkipsExecute) {
+    auto thread = New(true, nullptr);
+    thread->Terminate();
+    thread->Resume();
+    thread->WaitFor();
+    EXPECT_FALSE(thread->executed);
+    EXPECT_TRUE(thread->Terminated());
+}
+
+TEST_F(ThreadTest, ExceptionLeavingExecuteEndsTheThreadQuietly) {
+    auto thread = New(false, [](TTestThread&) { throw std::runtime_error("boom"); });
+    thread->WaitFor();
+    ASSERT_TRUE(thread->FatalException());
+    EXPECT_THROW(std::rethrow_exception(thread->FatalException()), std::runtime_error);
+    EXPECT_TRUE(Desktop().ErrorBoxes().empty());
+}
+
+TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndWaits) {
+    struct TSeen {
+        std::thread::id calledOn;
+        bool callDone = false;
+        std::atomic<bool> returned{false};
+    };
+    auto seen = std::make_shared<TSeen>();
+    auto thread = New(false, [seen](TTestThread& self) {
+        self.Synchronize([seen] {
+            seen->calledOn = std::this_thread::get_id();
+            seen->callDone = true;
+        });
+        // The call has run (and is visible here) once Synchronize returns.
+        EXPECT_TRUE(seen->callDone);
+        seen->returned = true;
+    });
+    Sleep(100);
+    EXPECT_FALSE(seen->returned) << "blocked until the main loop runs the call";
+    EXPECT_TRUE(Loop().RunUntil([&] { return seen->returned.load(); }, 5000));
+    EXPECT_EQ(seen->calledOn, std::this_thread::get_id());
+    thread->WaitFor();
+}
+
+TEST_F(ThreadTest, SynchronizeRaisesTheCallsExceptionOnTheWorker) {
+    std::atomic<bool> caught{false};
+    auto thread = New(false, [&](TTestThread& self) {
+        try {
+            self.Synchronize([] { throw EConvertError("bad time"); });
+        } catch (const EConvertError& e) {
+            caught = e.Message() == "bad time";
+        }
+    });
+    EXPECT_TRUE(Loop().RunUntil([&] { return thread->Finished(); }, 5000));
+    EXPECT_TRUE(caught);
+    EXPECT_TRUE(Desktop().ErrorBoxes().empty());
+}
+
+TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsAtOnce) {
+    std::atomic<int> destroyedHere{0};
+    TTestThread thread(true, nullptr, destroyedHere);
+    int calls = 0;
+    thread.Synchronize([&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ThreadTest, CallDroppedByAVanishingLoopReleasesTheWorker) {
+    std::atomic<bool> returned{false};
+    std::shared_ptr<TTestThread> thread;
+    {
+        THeadlessLoop loop;
+        TApplication app(loop, Desktop());
+        TApplication* previous = Application;
+        Application = &app;
+        thread = New(false, [&](TTestThread& self) {
+            self.Synchronize([] { ADD_FAILURE() << "ran after its loop was gone"; });
+            returned = true;
+        });
+        Sleep(100);
+        Application = previous;
+    }
+    thread->WaitFor();
+    EXPECT_TRUE(returned);
+}
+
+} // namespace
