@@ -299,7 +299,9 @@ bool TWaitTimerThread::Dispatch(bool suspend) {
 void TWaitTimerThread::Execute() {
     ArmTimers();
     do {
-        if (!StopRequested())
+        // A flag still set from the last wait (both came due in it) is handled
+        // now: waiting first could hold the wake-up back indefinitely.
+        if (!StopRequested() && !suspendDue_ && !wakeUpDue_)
             WaitForSingleObjectEx(stopEvent_, Infinite, true);
         try {
             if (suspendDue_) {
