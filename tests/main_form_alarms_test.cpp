@@ -35,6 +35,8 @@ protected:
     }
 
     TForm1& f = StartAtNoon();
+    // The window goes before the views and logs of this fixture.
+    ~AlarmTest() override { form.reset(); }
 
     // Edits a pair the way the user does: date picker, then time picker.
     void SetWake(TDateTime moment) {
