@@ -113,8 +113,8 @@ bool ListContains(std::string_view list, std::string_view item) {
     return false;
 }
 
-// True when some program holds a "block" inhibitor for `what` ("sleep",
-// "shutdown"). Also true when logind cannot say, so a polite request that
+// True when some program holds a "block" (or "block-weak") inhibitor for
+// `what` ("sleep", "shutdown"). Also true when logind cannot say, so a polite request that
 // cannot be checked is not made.
 bool BlockInhibited(sd_bus* bus, const char* what) {
     TError error;
@@ -129,7 +129,8 @@ bool BlockInhibited(sd_bus* bus, const char* what) {
     int r;
     while ((r = sd_bus_message_read(reply.get(), "(ssssuu)", &whatList, &who, &why, &mode, &uid,
                                     &pid)) > 0)
-        if (std::strcmp(mode, "block") == 0 && ListContains(whatList, what))
+        if ((std::strcmp(mode, "block") == 0 || std::strcmp(mode, "block-weak") == 0) &&
+            ListContains(whatList, what))
             return true;
     return r < 0;
 }

@@ -146,6 +146,13 @@ TEST_F(LinuxLogindTest, ShutdownInhibitorHoldsBackPolitePowerOffAndReboot) {
     EXPECT_THAT(mock.TakeCalls(), ElementsAre("PowerOff False", "Reboot False"));
 }
 
+TEST_F(LinuxLogindTest, WeakBlockInhibitorRefusesPoliteRequestsToo) {
+    ASSERT_TRUE(mock.HoldInhibitor("sleep", "block-weak"));
+    EXPECT_FALSE(logind->SetSystemPowerState(true, false));
+    EXPECT_TRUE(logind->SetSystemPowerState(true, true));
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("ListInhibitors", "Suspend False"));
+}
+
 TEST_F(LinuxLogindTest, DelayInhibitorDoesNotRefuse) {
     ASSERT_TRUE(mock.HoldInhibitor("sleep:shutdown", "delay"));
     EXPECT_TRUE(logind->SetSystemPowerState(true, false));
