@@ -303,6 +303,7 @@ void TWaitTimerThread::Execute() {
         // now: waiting first could hold the wake-up back indefinitely.
         if (!StopRequested() && !suspendDue_ && !wakeUpDue_)
             WaitForSingleObjectEx(stopEvent_, Infinite, true);
+        std::exception_ptr error;
         try {
             if (suspendDue_) {
                 suspendDue_ = false;
@@ -324,7 +325,12 @@ void TWaitTimerThread::Execute() {
                 Terminate();
             }
         } catch (const Exception&) {
-            currentException_ = std::current_exception();
+            error = std::current_exception();
+        }
+        // Reported outside the catch block, so that the report can take this
+        // thread's only reference along to the main thread.
+        if (error) {
+            currentException_ = std::move(error);
             ReportException();
             currentException_ = nullptr;
         }
@@ -342,7 +348,7 @@ void TWaitTimerThread::ReportException() {
         return;
     // The error box belongs on the main thread; the worker does not wait for
     // it. The call keeps this worker, its sender, alive until it has run.
-    Application->Loop().Post([self = shared_from_this(), error = currentException_] {
+    Application->Loop().Post([self = shared_from_this(), error = std::move(currentException_)] {
         if (!Application)
             return;
         try {

@@ -139,10 +139,17 @@ TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsAtOnce) {
 }
 
 TEST_F(ThreadTest, CallDroppedByAVanishingLoopReleasesTheWorker) {
+    struct TCountingLoop : THeadlessLoop {
+        void Post(std::function<void()> call) override {
+            THeadlessLoop::Post(std::move(call));
+            ++posts;
+        }
+        std::atomic<int> posts{0};
+    };
     std::atomic<bool> returned{false};
     std::shared_ptr<TTestThread> thread;
     {
-        THeadlessLoop loop;
+        TCountingLoop loop;
         TApplication app(loop, Desktop());
         TApplication* previous = Application;
         Application = &app;
@@ -150,7 +157,8 @@ TEST_F(ThreadTest, CallDroppedByAVanishingLoopReleasesTheWorker) {
             self.Synchronize([] { ADD_FAILURE() << "ran after its loop was gone"; });
             returned = true;
         });
-        Sleep(100);
+        while (loop.posts == 0)
+            Sleep(1);
         Application = previous;
     }
     thread->WaitFor();

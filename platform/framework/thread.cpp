@@ -121,16 +121,23 @@ void TThread::Synchronize(const std::function<void()>& method) {
     auto call = std::make_shared<TSyncCall>();
     auto ticket = std::make_shared<TSyncTicket>(call);
     Application->Loop().Post([ticket, method] {
+        std::exception_ptr error;
         try {
             method();
-            ticket->call->Finish(nullptr);
         } catch (...) {
-            ticket->call->Finish(std::current_exception());
+            error = std::current_exception();
         }
+        // Handed over outside the catch block, so that this thread keeps no
+        // reference to the exception: the worker alone frees it.
+        ticket->call->Finish(std::move(error));
     });
     ticket.reset();
-    std::unique_lock lock(call->mutex);
-    call->done.wait(lock, [&] { return call->finished; });
-    if (call->error)
-        std::rethrow_exception(call->error);
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(call->mutex);
+        call->done.wait(lock, [&] { return call->finished; });
+        error = std::move(call->error);
+    }
+    if (error)
+        std::rethrow_exception(error);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -50,8 +51,14 @@ bool TzSpecificLocalTimeToSystemTime(const TSystemTime& local, TSystemTime& utc)
     fields.tm_sec = local.Second;
     // Let the zone rules decide whether daylight saving is in force then.
     fields.tm_isdst = -1;
-    errno = 0;
-    const std::time_t t = std::mktime(&fields);
+    std::time_t t;
+    {
+        // mktime reads the zone rules into shared state; one caller at a time.
+        static std::mutex zoneMutex;
+        std::lock_guard lock(zoneMutex);
+        errno = 0;
+        t = std::mktime(&fields);
+    }
     if (t == static_cast<std::time_t>(-1) && errno != 0)
         return false;
     std::tm out{};
