@@ -91,9 +91,12 @@ private:
         return true;
     }
 
+    // Blanks may stand before the word, and the word may begin with one
+    // itself (a separator such as " h ").
     bool ScanText(std::string_view word) {
         const std::size_t saved = pos_;
-        SkipBlanks();
+        if (!Matches(word, false))
+            SkipBlanks();
         if (Matches(word, false)) {
             pos_ += word.size();
             return true;

@@ -4,6 +4,7 @@
 #include "main_window/times_file.h"
 #include "platform/linux/runtime_formats.h"
 #include "platform/runtime/calendar.h"
+#include "platform/runtime/datetime_text.h"
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/os_error.h"
 #include "platform/runtime/text_file.h"
@@ -122,6 +123,12 @@ TEST(LinuxFormats, DerivedFromTheLocalesPatterns) {
         EXPECT_EQ(fs.ShortDateFormat, c.dateFormat);
         EXPECT_EQ(fs.DateSeparator, c.dateSeparator);
         EXPECT_EQ(fs.DecimalSeparator, c.decimal);
+        // Whatever the pattern, the texts it gives read back.
+        TFormatSettingsScope scope(fs);
+        for (int minute = 0; minute < 1440; minute += 13) {
+            const TDateTime t = EncodeTime(minute / 60, minute % 60, 5, 0);
+            ASSERT_EQ(StrToTime(TimeToStr(t)), t) << TimeToStr(t);
+        }
     }
 }
 
