@@ -210,7 +210,9 @@ TFileTime TWaitTimerThread::DateTimeToUTCFileTime(TDateTime moment) {
     constexpr TDateTime FirstFileTimeDay = -109205.0;
     // 31 December 9999, the last day a moment can have.
     constexpr TDateTime LastDay = 2958465.0;
-    if (!(moment >= FirstFileTimeDay))
+    // Before the epoch the fraction counts forward from the day's midnight,
+    // so every moment of that first day lies above the day before it.
+    if (!(moment > FirstFileTimeDay - 1.0))
         return 0;
     moment = std::min(moment, LastDay + 86399999.0 / MSecsPerDay);
     TSystemTime utc;
