@@ -3,6 +3,7 @@
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/os_error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
