@@ -5,7 +5,7 @@
 set -euo pipefail
 need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
       libsystemd-dev qt6-base-dev qt6-qpa-plugins libcanberra-dev libxcb1-dev sound-theme-freedesktop
-      fonts-dejavu-core xdg-utils dbus)
+      fonts-dejavu-core fonts-liberation xdg-utils dbus)
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales)

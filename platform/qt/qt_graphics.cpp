@@ -1,6 +1,7 @@
 #include "platform/qt/qt_graphics.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
 
@@ -19,9 +20,19 @@ QColor ToQColor(TColor color) {
 
 QFont ToQFont(const TFont& font) {
     QFont result = QApplication::font();
-    QStringList families{QString::fromStdString(font.Name)};
+    // Only installed faces: the font matcher's own substitute for a missing
+    // one may be any face at all (often an italic script).
+    QStringList wanted{QString::fromStdString(font.Name)};
     if (font.Name == "Comic Sans MS")
-        families << QStringLiteral("Comic Neue") << QStringLiteral("Comic Relief");
+        wanted << QStringLiteral("Comic Neue") << QStringLiteral("Comic Relief");
+    // Faces with the metrics of the Windows standard face, so that texts fit
+    // the designed bounds.
+    wanted << QStringLiteral("Arial") << QStringLiteral("Liberation Sans")
+           << QStringLiteral("Arimo");
+    QStringList families;
+    for (const QString& family : wanted)
+        if (QFontDatabase::hasFamily(family))
+            families << family;
     families << QApplication::font().families();
     result.setFamilies(families);
     if (font.Height < 0)
