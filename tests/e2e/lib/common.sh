@@ -1,0 +1,101 @@
+# Shared parts of the whole-program tests: a scratch directory, a private X
+# display, the program started in a directory of its own, polling helpers.
+# Every process started here is ended by its pid when the test exits.
+
+set -uo pipefail
+
+E2E_PIDS=()
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zornik-e2e.XXXXXX")
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${PROGRAM_LOG:-}" ] && [ -f "$PROGRAM_LOG" ] && sed 's/^/  program: /' "$PROGRAM_LOG" >&2
+    exit 1
+}
+
+step() { echo "-- $*"; }
+
+# wait_until <seconds> <command...>: polls until the command succeeds.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# Starts Xvfb on a display number it picks itself (one that is free) with a
+# 1024x768 screen, and exports DISPLAY.
+start_xvfb() {
+    local fifo="$WORK/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
+    E2E_PIDS+=($!)
+    wait_until 30 test -s "$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$fifo")"
+    wait_until 30 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
+    SCREEN_H=$(xdpyinfo | sed -n 's/^ *dimensions: *[0-9]*x\([0-9]*\) pixels.*/\1/p' | head -n1)
+}
+
+# start_program <dir> [VAR=value...]: runs the program in <dir> (its times
+# file lives there) with no session bus and, unless given, no system bus, so
+# nothing can reach this machine's logind. Sets PROGRAM_PID and PROGRAM_LOG.
+start_program() {
+    local dir=$1
+    shift
+    PROGRAM_LOG="$WORK/program.$RANDOM.log"
+    mkdir -p "$WORK/runtime" && chmod 700 "$WORK/runtime"
+    (cd "$dir" && exec env XDG_RUNTIME_DIR="$WORK/runtime" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" \
+        "$@" "$PROGRAM" >"$PROGRAM_LOG" 2>&1) &
+    PROGRAM_PID=$!
+    E2E_PIDS+=($PROGRAM_PID)
+}
+
+# The visible window of the program whose title matches the regular
+# expression, printed as its X id.
+find_window() {
+    xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "$1" 2>/dev/null | head -n1
+}
+
+window_shown() { [ -n "$(find_window "$1")" ]; }
+
+# "left top width height" of a window, in root coordinates.
+geometry() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+has_geometry() { [ "$(geometry "$1")" = "$2" ]; }
+
+# expect_geometry <window> "<left> <top> <width> <height>" <what>
+expect_geometry() {
+    wait_until 20 has_geometry "$1" "$2" ||
+        fail "$3: window at $(geometry "$1"), expected $2"
+}
+
+program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# Sends SIGTERM and waits for the program to end; fails on a non-zero exit.
+terminate_program() {
+    kill -TERM "$PROGRAM_PID"
+    wait_until 30 program_ended || fail "the program did not end on SIGTERM"
+    wait "$PROGRAM_PID"
+    local rc=$?
+    [ $rc -eq 0 ] || fail "the program ended with status $rc"
+}

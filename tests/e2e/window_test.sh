@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real program on a private X display: where its window docks, the
+# presentations on clicks, the window's state for the window manager, the
+# times file written on SIGTERM, and the error box when the file is missing.
+# Usage: window_test.sh <path of the program>
+
+PROGRAM=$(realpath "$1")
+. "$(dirname "$0")/lib/common.sh"
+
+start_xvfb
+H=$SCREEN_H
+[ "$H" = 768 ] || fail "screen height $H"
+
+step "a valid times file: docked collapsed at the bottom left"
+mkdir "$WORK/valid"
+printf '7:45:00\r\n23:30:00\r\n' >"$WORK/valid/Times.dyx"
+start_program "$WORK/valid"
+wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
+win=$(find_window '^Зорник - 2008$')
+expect_geometry "$win" "0 $((H - 48)) 18 18" "collapsed at start"
+
+state=$(xprop -id "$win" _NET_WM_STATE)
+for s in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_ABOVE; do
+    grep -q "$s" <<<"$state" || fail "window state lacks $s: $state"
+done
+# 150 of 255, as the window manager's 32-bit opacity.
+xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q "= 2526451350$" ||
+    fail "collapsed window not at alpha 150: $(xprop -id "$win" _NET_WM_WINDOW_OPACITY)"
+xprop -id "$win" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_UTILITY ||
+    fail "not a tool window"
+
+step "a click expands the window up and to the right, opaque"
+xdotool mousemove 9 $((H - 39)) click 1
+expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after a click"
+opaque() { ! xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q "= 2526451350$"; }
+wait_until 10 opaque || fail "the expanded window is still translucent"
+
+step "a right click hides it lower; a movement over it brings it back expanded"
+xdotool mousemove 9 $((H - 62)) click 3
+expect_geometry "$win" "0 $((H - 32)) 18 18" "hidden after a right click"
+xdotool mousemove 8 $((H - 25)) sleep 0.2 mousemove 10 $((H - 24))
+expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after hovering"
+
+step "SIGTERM saves the times and ends the program"
+rm "$WORK/valid/Times.dyx"
+terminate_program
+[ -f "$WORK/valid/Times.dyx" ] || fail "no times file written on SIGTERM"
+lines=$(od -An -c "$WORK/valid/Times.dyx" | tr -s ' \n' ' ')
+grep -Eq '^ ?0? ?7 : 4 5 : 0 0 \\r \\n 2 3 : 3 0 : 0 0 \\r \\n ?$' <<<"$lines" ||
+    fail "times file holds: $lines"
+
+step "no times file: the error box first, then the window undocked"
+mkdir "$WORK/empty"
+start_program "$WORK/empty"
+wait_until 30 window_shown '^Зорник$' || fail "no error box captioned Зорник"
+box=$(find_window '^Зорник$')
+[ -z "$(find_window '^Зорник - 2008$')" ] || fail "the window showed before the error box closed"
+xdotool windowfocus --sync "$box" key Return
+wait_until 30 window_shown '^Зорник - 2008$' || fail "no window after the error box"
+win=$(find_window '^Зорник - 2008$')
+expect_geometry "$win" "0 0 215 38" "window after a failed start"
+[ -z "$(find_window '^Зорник$')" ] || fail "the error box is still open"
+# The first close creates the file with the stored times.
+terminate_program
+grep -q '8:55:00' "$WORK/empty/Times.dyx" || fail "close after a failed start wrote no times"
+
+echo "PASS"
