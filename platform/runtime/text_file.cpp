@@ -63,7 +63,7 @@ TTextFileWriter::TTextFileWriter(const std::string& fileName) : target_(ResolveF
     // Fails now, before anything is written, where creating the file anew
     // would fail: read-only, or held open by another program.
     TOsFile::OpenExistingForWrite(target_).Close();
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
         tempName_ = target_ + "." + std::to_string(ZORNIK_GETPID()) + "-" +
                     std::to_string(tempCounter++) + ".tmp";
         try {
@@ -71,7 +71,7 @@ TTextFileWriter::TTextFileWriter(const std::string& fileName) : target_(ResolveF
             return;
         } catch (const EInOutError& e) {
             // A leftover of another run: try the next name.
-            if (e.ErrorCode() != ERROR_CODE_FILE_EXISTS)
+            if (e.ErrorCode() != ERROR_CODE_FILE_EXISTS || attempt == 999)
                 throw;
         }
     }
