@@ -52,13 +52,16 @@ start_xvfb() {
 
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times
 # file lives there) with no session bus and, unless given, no system bus, so
-# nothing can reach this machine's logind. Sets PROGRAM_PID and PROGRAM_LOG.
+# nothing can reach this machine's logind; with no desktop named, so that
+# opening a file takes the desktop-neutral way. Sets PROGRAM_PID and
+# PROGRAM_LOG.
 start_program() {
     local dir=$1
     shift
     PROGRAM_LOG="$WORK/program.$RANDOM.log"
     mkdir -p "$WORK/runtime" && chmod 700 "$WORK/runtime"
-    (cd "$dir" && exec env XDG_RUNTIME_DIR="$WORK/runtime" \
+    (cd "$dir" && exec env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION \
+        -u GNOME_DESKTOP_SESSION_ID XDG_RUNTIME_DIR="$WORK/runtime" \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" \
         "$@" "$PROGRAM" >"$PROGRAM_LOG" 2>&1) &
