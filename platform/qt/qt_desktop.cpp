@@ -52,6 +52,8 @@ void TQtDesktop::ShowErrorBox(const std::string& caption, const std::string& tex
     box.setTextFormat(Qt::PlainText);
     // The main window stays on top; the box must not open behind it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Owned by the program, which has no taskbar button: neither has the box.
+    SetSkipTaskbarState(&box);
     box.exec();
 }
 

@@ -35,18 +35,22 @@ expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after a click"
 opaque() { ! xprop -id "$win" _NET_WM_WINDOW_OPACITY | grep -q "= 2526451350$"; }
 wait_until 10 opaque || fail "the expanded window is still translucent"
 
+step "the Up key on the wake time's hours, typed on the real display"
+sleep 0.6 # no double click with the next press
+xdotool mousemove 62 $((H - 60)) click 1 sleep 0.3 key Up
+
 step "a right click hides it lower; a movement over it brings it back expanded"
 xdotool mousemove 9 $((H - 62)) click 3
 expect_geometry "$win" "0 $((H - 32)) 18 18" "hidden after a right click"
 xdotool mousemove 8 $((H - 25)) sleep 0.2 mousemove 10 $((H - 24))
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after hovering"
 
-step "SIGTERM saves the times and ends the program"
+step "SIGTERM saves the times (the edited wake time) and ends the program"
 rm "$WORK/valid/Times.dyx"
 terminate_program
 [ -f "$WORK/valid/Times.dyx" ] || fail "no times file written on SIGTERM"
 lines=$(od -An -c "$WORK/valid/Times.dyx" | tr -s ' \n' ' ')
-grep -Eq '^ ?0? ?7 : 4 5 : 0 0 \\r \\n 2 3 : 3 0 : 0 0 \\r \\n ?$' <<<"$lines" ||
+grep -Eq '^ ?0? ?8 : 4 5 : 0 0 \\r \\n 2 3 : 3 0 : 0 0 \\r \\n ?$' <<<"$lines" ||
     fail "times file holds: $lines"
 
 step "no times file: the error box first, then the window undocked"
@@ -54,6 +58,7 @@ mkdir "$WORK/empty"
 start_program "$WORK/empty"
 wait_until 30 window_shown '^Зорник$' || fail "no error box captioned Зорник"
 box=$(find_window '^Зорник$')
+xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the error box has a taskbar button"
 [ -z "$(find_window '^Зорник - 2008$')" ] || fail "the window showed before the error box closed"
 xdotool windowfocus --sync "$box" key Return
 wait_until 30 window_shown '^Зорник - 2008$' || fail "no window after the error box"
