@@ -1,9 +1,33 @@
 #include "platform/framework/thread.h"
 
 #include "platform/framework/application.h"
+#include "platform/kernel/thread_priority.h"
 
 // Static initialisation runs on the thread that starts the program.
 const std::thread::id MainThreadID = std::this_thread::get_id();
+
+namespace {
+
+TThreadPriorityLevel Level(TThreadPriority priority) {
+    switch (priority) {
+    case tpIdle:
+        return TThreadPriorityLevel::Idle;
+    case tpLowest:
+        return TThreadPriorityLevel::Lowest;
+    case tpLower:
+        return TThreadPriorityLevel::BelowNormal;
+    case tpHigher:
+        return TThreadPriorityLevel::AboveNormal;
+    case tpHighest:
+        return TThreadPriorityLevel::Highest;
+    case tpTimeCritical:
+        return TThreadPriorityLevel::TimeCritical;
+    default:
+        return TThreadPriorityLevel::Normal;
+    }
+}
+
+} // namespace
 
 TThread::TThread(bool CreateSuspended) : suspended_(CreateSuspended) {}
 
@@ -23,6 +47,9 @@ void TThread::Routine(std::shared_ptr<TThread> self) {
     {
         std::unique_lock lock(self->mutex_);
         self->changed_.wait(lock, [&] { return !self->suspended_; });
+        self->systemId_ = CurrentSystemThreadId();
+        if (self->priority_.load() != tpNormal)
+            SetSystemThreadPriority(self->systemId_, Level(self->priority_.load()));
     }
     // A thread asked to terminate before it ran skips its work.
     if (!self->Terminated()) {
@@ -40,10 +67,17 @@ void TThread::Routine(std::shared_ptr<TThread> self) {
     {
         std::lock_guard lock(self->mutex_);
         self->finished_ = true;
+        self->systemId_ = 0;
     }
     self->changed_.notify_all();
     // The last reference frees the object here, on this thread.
     self.reset();
+}
+
+void TThread::SetPriority(TThreadPriority value) {
+    std::lock_guard lock(mutex_);
+    if (priority_.exchange(value) != value && systemId_ != 0)
+        SetSystemThreadPriority(systemId_, Level(value));
 }
 
 void TThread::Resume() {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -51,9 +52,9 @@ public:
     bool FreeOnTerminate() const { return freeOnTerminate_.load(); }
     void SetFreeOnTerminate(bool value) { freeOnTerminate_.store(value); }
 
-    // Recorded only: the system runs every thread at the normal priority.
+    // Applied to the system thread when it starts, and at once while it runs.
     TThreadPriority Priority() const { return priority_.load(); }
-    void SetPriority(TThreadPriority value) { priority_.store(value); }
+    void SetPriority(TThreadPriority value);
 
     // Blocks until the thread has ended. Not from the thread itself.
     void WaitFor();
@@ -85,6 +86,7 @@ private:
     bool suspended_;
     bool finished_ = false;
     bool started_ = false;
+    uint64_t systemId_ = 0; // while running
     std::exception_ptr fatalException_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> freeOnTerminate_{false};
