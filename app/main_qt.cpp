@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
     SetPowerBackend(power.get());
     InitOsFamily();
 
+    // The window docks at absolute screen positions, which Wayland does not
+    // let a program choose; X11 (XWayland too) does.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zornik"));
     // The window's close decides when the program ends, not Qt's count of
@@ -31,19 +35,31 @@ int main(int argc, char** argv) {
     Application = &application;
     application.Title = "Зорник";
 
-    std::unique_ptr<TForm1> form = CreateForm1();
+    std::unique_ptr<TForm1> form;
     {
-        // Every window is a tool window: no taskbar button, no Alt+Tab entry.
-        TQtFormView view(*form);
         // SIGTERM, SIGHUP and the session manager's log-out ask the window to
         // close, which saves the times; a failed save refuses.
-        TQtCloseRequests closeRequests([&] { form->Close(); },
-                                       [&] {
-                                           bool mayEnd = false;
-                                           application.Dispatch(
-                                               form.get(), [&] { mayEnd = form->CloseQuery(); });
-                                           return mayEnd;
-                                       });
+        TQtCloseRequests closeRequests(
+            [&] {
+                if (form) {
+                    form->Close();
+                    return;
+                }
+                // Still starting, with the error box of a failed start open:
+                // nothing is loaded that could be saved, so end at once.
+                application.Terminate();
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+            },
+            [&] {
+                bool mayEnd = !form;
+                if (form)
+                    application.Dispatch(form.get(), [&] { mayEnd = form->CloseQuery(); });
+                return mayEnd;
+            });
+        form = CreateForm1();
+        // Every window is a tool window: no taskbar button, no Alt+Tab entry.
+        TQtFormView view(*form);
         application.Run();
     }
     // Destroying the window destroys its components: the timer stops and the

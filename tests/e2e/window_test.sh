@@ -69,4 +69,11 @@ expect_geometry "$win" "0 0 215 38" "window after a failed start"
 terminate_program
 grep -q '8:55:00' "$WORK/empty/Times.dyx" || fail "close after a failed start wrote no times"
 
+step "SIGTERM while the error box of a failed start is open ends the program"
+mkdir "$WORK/early"
+start_program "$WORK/early"
+wait_until 30 window_shown '^Зорник$' || fail "no error box captioned Зорник"
+terminate_program
+[ ! -e "$WORK/early/Times.dyx" ] || fail "times written although none were loaded"
+
 echo "PASS"
