@@ -45,8 +45,18 @@ expect_geometry "$win" "0 $((H - 32)) 18 18" "hidden after a right click"
 xdotool mousemove 8 $((H - 25)) sleep 0.2 mousemove 10 $((H - 24))
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after hovering"
 
-step "SIGTERM saves the times (the edited wake time) and ends the program"
+step "a close that cannot write the times file is refused with the error box"
 rm "$WORK/valid/Times.dyx"
+mkdir "$WORK/valid/Times.dyx" # not writable as a file, even for root
+kill -TERM "$PROGRAM_PID"
+wait_until 30 window_shown '^Зорник$' || fail "no error box for the failed save"
+sleep 0.5
+program_ended && fail "the program ended although the times were not saved"
+xdotool windowfocus --sync "$(find_window '^Зорник$')" key Return
+wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the error box did not close"
+rmdir "$WORK/valid/Times.dyx"
+
+step "SIGTERM saves the times (the edited wake time) and ends the program"
 terminate_program
 [ -f "$WORK/valid/Times.dyx" ] || fail "no times file written on SIGTERM"
 lines=$(od -An -c "$WORK/valid/Times.dyx" | tr -s ' \n' ' ')

@@ -22,6 +22,7 @@ trap e2e_cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     [ -n "${PROGRAM_LOG:-}" ] && [ -f "$PROGRAM_LOG" ] && sed 's/^/  program: /' "$PROGRAM_LOG" >&2
+    [ -s "$WORK/xvfb.log" ] && sed 's/^/  Xvfb: /' "$WORK/xvfb.log" >&2
     exit 1
 }
 
