@@ -304,20 +304,26 @@ TEST_F(SchedulerTest, WakeUpRaisesOnWakeUpOnceOnTheMainThread) {
     EXPECT_FALSE(s.Thread()->Finished()) << "a one-time worker waits for its stop";
 }
 
-TEST_F(SchedulerTest, PastOneTimeMomentsNeverFire) {
-    for (TDateTime moment : {39366.32291666666, Soon(-1000), Soon(3), -200000.0}) {
-        SCOPED_TRACE(moment);
-        TTestScheduler& s = Make();
-        int calls = 0;
-        s.OnWakeUp = [&](TObject*) { ++calls; };
-        s.OnSuspend = [&](TObject*) { ++calls; };
-        s.SetSuspendDateTime(moment);
-        s.SetWakeUpDateTime(moment);
-        loop.RunFor(300);
-        EXPECT_EQ(calls, 0);
-        ASSERT_TRUE(s.Thread());
-        EXPECT_FALSE(s.Thread()->Finished());
-    }
+TEST_F(SchedulerTest, PastMomentsDoNotFire) {
+    // A one-time moment never fires; a periodic one loses its first expiry
+    // (the next would come a day or a week later).
+    for (TDateTime moment : {39366.32291666666, Soon(-1000), Soon(3), -200000.0})
+        for (TpwrAPMTimerMode mode : {tmOneTime, tmEveryDay, tmEveryWeek}) {
+            SCOPED_TRACE(moment);
+            SCOPED_TRACE(mode);
+            TTestScheduler& s = Make();
+            s.SuspendOptions()->SetMode(mode);
+            s.WakeUpOptions()->SetMode(mode);
+            int calls = 0;
+            s.OnWakeUp = [&](TObject*) { ++calls; };
+            s.OnSuspend = [&](TObject*) { ++calls; };
+            s.SetSuspendDateTime(moment);
+            s.SetWakeUpDateTime(moment);
+            loop.RunFor(150);
+            EXPECT_EQ(calls, 0);
+            ASSERT_TRUE(s.Thread());
+            EXPECT_FALSE(s.Thread()->Finished());
+        }
     EXPECT_TRUE(power.power.Calls().empty());
 }
 

@@ -13,7 +13,8 @@ public:
 
     TKernelObject() = default;
     TKernelObject(TKernelObject&&) noexcept = default;
-    TKernelObject& operator=(TKernelObject&&) noexcept = default;
+    // Closes the handle held before, as CloseHandle does.
+    TKernelObject& operator=(TKernelObject&& other) noexcept;
     ~TKernelObject();
 
     // False for an object whose creation failed or that was closed.
