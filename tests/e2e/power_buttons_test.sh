@@ -11,8 +11,9 @@ PROGRAM=$(realpath "$1")
 
 start_xvfb
 H=$SCREEN_H
-start_mock_logind
-mock_session c7
+trap 'mock_logind_stop; e2e_cleanup' EXIT
+# Exports DBUS_SYSTEM_BUS_ADDRESS for the mock; our session answers for any pid.
+mock_logind_start "$WORK" || fail "the mock logind did not start"
 
 step "a recording handler for playlists"
 mkdir -p "$WORK/data/applications" "$WORK/config" "$WORK/bin"
@@ -41,7 +42,7 @@ mkdir "$dir"
 printf '7:45:00\r\n23:30:00\r\n' >"$dir/Times.dyx"
 printf '#EXTM3U\n/music/wake.mp3\n' >"$dir/PlayList.m3u"
 
-start_program "$dir" DBUS_SYSTEM_BUS_ADDRESS="$MOCK_BUS" \
+start_program "$dir" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
     XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
 wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
 win=$(find_window '^Зорник - 2008$')
@@ -58,7 +59,8 @@ wait_until 30 test -f "$WORK/opened" || fail "the playlist was not opened"
     fail "the handler got: $(cat "$WORK/opened")"
 [ -z "$(find "$WORK" -name injected)" ] || fail "a file name reached a shell"
 sleep 1
-mock_called 'Hibernate|PowerOff|Terminate|Suspend' && fail "a right click made a power call: $(mock_calls)"
+power_calls() { mock_logind_calls | grep -E '^(Hibernate|Suspend|PowerOff|Reboot|Terminate)'; }
+[ -z "$(power_calls)" ] || fail "a right click made a power call: $(power_calls)"
 
 double_click() {
     sleep 0.6
@@ -67,19 +69,19 @@ double_click() {
 
 step "double click on the hibernate button: logind Hibernate"
 double_click 30 $((top + 9))
-wait_until 30 mock_called '^Hibernate ' || fail "no Hibernate call: $(mock_calls)"
+mock_logind_wait_call 'Hibernate False' 30 || fail "no Hibernate call"
 
 step "double click on the log-off button: our session's Terminate"
 double_click 10 $((top + 30))
-wait_until 30 mock_called '^Terminate' || fail "no Terminate call: $(mock_calls)"
+mock_logind_wait_call 'Terminate' 30 || fail "no Terminate call"
 
 step "double click on the power-off button: logind PowerOff"
 double_click 30 $((top + 30))
-wait_until 30 mock_called '^PowerOff ' || fail "no PowerOff call: $(mock_calls)"
+mock_logind_wait_call 'PowerOff False' 30 || fail "no PowerOff call"
 
-[ "$(mock_calls | grep -cE '^(Hibernate|Terminate|PowerOff|Suspend|Reboot)')" = 3 ] ||
-    fail "power calls: $(mock_calls)"
+[ "$(power_calls)" = "$(printf 'Hibernate False\nTerminate\nPowerOff False')" ] ||
+    fail "power calls: $(power_calls)"
 echo "logind calls:"
-mock_calls | sed 's/^/  /'
+mock_logind_calls | sed 's/^/  /'
 terminate_program
 echo "PASS"

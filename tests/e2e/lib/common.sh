@@ -43,12 +43,15 @@ wait_until() {
 # 1024x768 screen, and exports DISPLAY.
 start_xvfb() {
     local fifo="$WORK/xvfb.display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
+    # -noreset: no server reset (which refuses connections for a moment)
+    # each time the last client leaves.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.log" &
     E2E_PIDS+=($!)
     wait_until 30 test -s "$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$fifo")"
     wait_until 30 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
     SCREEN_H=$(xdpyinfo | sed -n 's/^ *dimensions: *[0-9]*x\([0-9]*\) pixels.*/\1/p' | head -n1)
+    [ -n "$SCREEN_H" ] || fail "cannot read the screen size of $DISPLAY"
 }
 
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times

@@ -1,54 +1,104 @@
 # A stand-in for the system bus and logind for whole-program tests: a private
-# dbus-daemon and python3-dbusmock's logind template on it. Source after
-# common.sh. The program must be started with DBUS_SYSTEM_BUS_ADDRESS set to
-# $MOCK_BUS, so no power request can reach this machine's logind.
+# dbus-daemon and python3-dbusmock's logind template on it. Source this file,
+# then:
+#
+#   mock_logind_start "$workdir"   # exports DBUS_SYSTEM_BUS_ADDRESS; our
+#                                  # session "c1" answers GetSessionByPID
+#   ... run the program; it talks to the mock only ...
+#   mock_logind_wait_call 'Hibernate False' 10   # waits for a logged call
+#   mock_logind_calls              # every method call so far, one a line,
+#                                  # e.g. "PowerOff False", "Terminate"
+#   mock_logind_stop               # also run it from an EXIT trap
+#
+# Never run the program under test without DBUS_SYSTEM_BUS_ADDRESS pointing at
+# this bus: a click on a power button would act on the machine.
 
-# The python that has dbusmock; the first python3 on PATH may be another.
-MOCK_PYTHON=/usr/bin/python3
-MOCK_DATA="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../data" && pwd)"
+MOCK_LOGIND_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../data" && pwd)/mock_system_bus.conf"
+MOCK_LOGIND_DIR=
+MOCK_LOGIND_BUS_PID=
+MOCK_LOGIND_PID=
 
-mock_bus_send() {
-    dbus-send --bus="$MOCK_BUS" --print-reply --dest=org.freedesktop.login1 "$@" >/dev/null
+_mock_logind_send() {
+    dbus-send --bus="$DBUS_SYSTEM_BUS_ADDRESS" --print-reply "$@"
 }
 
-logind_on_bus() {
-    dbus-send --bus="$MOCK_BUS" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 2>/dev/null |
-        grep -q "boolean true"
+mock_logind_start() {
+    MOCK_LOGIND_DIR="$1/mock-logind"
+    mkdir -p "$MOCK_LOGIND_DIR"
+    local socket="$MOCK_LOGIND_DIR/system_bus_socket"
+    dbus-daemon --config-file="$MOCK_LOGIND_CONFIG" --nofork --print-address=3 \
+        --address="unix:path=$socket" 3>"$MOCK_LOGIND_DIR/address" \
+        >/dev/null 2>"$MOCK_LOGIND_DIR/bus.log" &
+    MOCK_LOGIND_BUS_PID=$!
+    local i
+    for i in $(seq 100); do
+        [ -s "$MOCK_LOGIND_DIR/address" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$MOCK_LOGIND_DIR/address" ]; then
+        echo "mock_logind: dbus-daemon did not start" >&2
+        return 1
+    fi
+    export DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$MOCK_LOGIND_DIR/address")"
+
+    # The python that has dbusmock; the first python3 on PATH may be another.
+    /usr/bin/python3 -m dbusmock --template logind --logfile "$MOCK_LOGIND_DIR/calls.log" \
+        >"$MOCK_LOGIND_DIR/logind.out" 2>&1 &
+    MOCK_LOGIND_PID=$!
+    for i in $(seq 600); do
+        if _mock_logind_send --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 2>/dev/null |
+            grep -q 'boolean true'; then
+            break
+        fi
+        sleep 0.1
+    done
+    if ! kill -0 "$MOCK_LOGIND_PID" 2>/dev/null; then
+        echo "mock_logind: the logind mock did not start" >&2
+        cat "$MOCK_LOGIND_DIR/logind.out" >&2
+        return 1
+    fi
+
+    # Our session, answered for any process.
+    _mock_logind_send --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+        org.freedesktop.DBus.Mock.AddSession string:c1 string:seat0 uint32:"$(id -u)" \
+        string:"$(id -un)" boolean:true >/dev/null || return 1
+    _mock_logind_send --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+        org.freedesktop.DBus.Mock.AddMethod string:org.freedesktop.login1.Manager \
+        string:GetSessionByPID string:u string:o \
+        string:"ret = '/org/freedesktop/login1/session/c1'" >/dev/null || return 1
+    : >"$MOCK_LOGIND_DIR/calls.skip"
+    wc -l <"$MOCK_LOGIND_DIR/calls.log" >"$MOCK_LOGIND_DIR/calls.skip"
 }
 
-# Starts the bus and the mock; sets MOCK_BUS (the bus address) and MOCK_LOG
-# (the mock's log of method calls).
-start_mock_logind() {
-    local socket="$WORK/system_bus_socket"
-    dbus-daemon --config-file="$MOCK_DATA/mock_system_bus.conf" --nofork --print-address=3 \
-        --address="unix:path=$socket" 3>"$WORK/bus.address" 2>"$WORK/bus.log" &
-    E2E_PIDS+=($!)
-    wait_until 30 test -s "$WORK/bus.address" || fail "the private bus did not start"
-    MOCK_BUS=$(head -n1 "$WORK/bus.address")
-    MOCK_LOG="$WORK/logind.calls"
-    DBUS_SYSTEM_BUS_ADDRESS="$MOCK_BUS" "$MOCK_PYTHON" -m dbusmock --template logind \
-        --logfile "$MOCK_LOG" >"$WORK/logind.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_until 60 logind_on_bus || fail "the logind mock did not come up: $(cat "$WORK/logind.log")"
+# The logind method calls since the mock was set up, without time stamps or
+# property reads.
+mock_logind_calls() {
+    local skip
+    skip=$(cat "$MOCK_LOGIND_DIR/calls.skip" 2>/dev/null || echo 0)
+    tail -n +"$((skip + 1))" "$MOCK_LOGIND_DIR/calls.log" | cut -d' ' -f2- |
+        grep -v -e '^Get ' -e '^GetAll ' || true
 }
 
-# Adds session <id> of the current user and makes GetSessionByPID answer it
-# for any process, as for a program running inside that session.
-mock_session() {
-    local id=$1
-    mock_bus_send /org/freedesktop/login1 org.freedesktop.DBus.Mock.AddSession \
-        string:"$id" string:seat0 uint32:"$(id -u)" string:tester boolean:true ||
-        fail "cannot add a mock session"
-    mock_bus_send /org/freedesktop/login1 org.freedesktop.DBus.Mock.AddMethod \
-        string:org.freedesktop.login1.Manager string:GetSessionByPID string:u string:o \
-        string:"ret = '/org/freedesktop/login1/session/$id'" ||
-        fail "cannot answer GetSessionByPID"
+# mock_logind_wait_call CALL [SECONDS]: waits until the exact line CALL is logged.
+mock_logind_wait_call() {
+    local want="$1" seconds="${2:-10}" i
+    for i in $(seq $((seconds * 10))); do
+        mock_logind_calls | grep -qxF -- "$want" && return 0
+        sleep 0.1
+    done
+    echo "mock_logind: no call '$want'; calls were:" >&2
+    mock_logind_calls >&2
+    return 1
 }
 
-# The calls logged so far, one a line, without the time stamps.
-mock_calls() {
-    sed 's/^[0-9.]* //' "$MOCK_LOG" 2>/dev/null
+mock_logind_stop() {
+    local pid
+    for pid in $MOCK_LOGIND_PID $MOCK_LOGIND_BUS_PID; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    MOCK_LOGIND_PID=
+    MOCK_LOGIND_BUS_PID=
+    return 0
 }
-
-mock_called() { mock_calls | grep -Eq "$1"; }
