@@ -10,15 +10,28 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
 using TSteady = std::chrono::steady_clock;
 
+TDateTime UtcNow() {
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return 25569.0 + static_cast<double>(us) / (MSecsPerDay * 1000); // 1970 is day 25569
+}
+
 class WakeUpTest : public Form1Test {
 protected:
     WakeUpTest() {
-        SetClockForTesting({});
+        // The real local clock, as UTC plus the offset taken once before any
+        // worker runs: while the worker converts its moment with the C
+        // library's time-zone state, the main thread leaves that state alone
+        // (glibc guards it with a lock that ThreadSanitizer cannot see).
+        // Zone offsets are whole minutes.
+        const TDateTime offset = std::round((SystemNow() - UtcNow()) * MinsPerDay) / MinsPerDay;
+        clockFunction = [offset] { return UtcNow() + offset; };
         SetWakeUpPauseForTesting({});
     }
 };
@@ -33,7 +46,8 @@ TEST_F(WakeUpTest, TheTimerOpensThePlaylistTenSecondsAfterTheWakeUp) {
             openedAt = TSteady::now();
     };
 
-    const TDateTime moment = Now() + 1.5 / 86400;
+    // A whole second, as the pickers and the times file give.
+    const TDateTime moment = std::ceil((Now() + 1.5 / 86400) * 86400) / 86400;
     f.DateTimePicker2->UserEdit(moment);
     f.DateTimePicker1->UserEdit(moment);
     f.CheckBox1->UserClick();
