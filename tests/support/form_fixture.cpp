@@ -10,6 +10,10 @@ Form1Test::Form1Test() {
 
 Form1Test::~Form1Test() {
     form.reset();
+    // The scheduler's stopped workers end on their own threads, and until
+    // then they still look at Application, which this fixture is about to
+    // take away.
+    EXPECT_TRUE(Loop().RunUntil([] { return TWaitTimerThread::AliveCount() == 0; }, 10000));
     SetWakeUpPauseForTesting({});
     SetClockForTesting({});
 }
