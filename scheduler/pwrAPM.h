@@ -152,7 +152,8 @@ public:
     // force at that moment. A moment before 1601 gives 0, a moment long past.
     static TFileTime DateTimeToUTCFileTime(TDateTime moment);
 
-    // For tests: workers constructed so far, and those not yet destroyed.
+    // Workers constructed so far, and those not yet destroyed (the program
+    // waits for the latter at exit; tests count restarts with both).
     static unsigned long StartedCount() { return started_.load(); }
     static long AliveCount() { return alive_.load(); }
 

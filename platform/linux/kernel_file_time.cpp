@@ -2,21 +2,13 @@
 // zone rules (TZ or /etc/localtime).
 
 #include "platform/kernel/file_time.h"
+#include "platform/runtime/calendar.h"
+#include "platform/runtime/time_zone.h"
 
 #include <cerrno>
 #include <ctime>
-#include <mutex>
 
 namespace {
-
-bool IsLeapYear(int year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
 
 // Days since 1 January 1601 (proleptic Gregorian), for years from 1601.
 long long DaysSince1601(int year, int month, int day) {
@@ -53,9 +45,7 @@ bool TzSpecificLocalTimeToSystemTime(const TSystemTime& local, TSystemTime& utc)
     fields.tm_isdst = -1;
     std::time_t t;
     {
-        // mktime reads the zone rules into shared state; one caller at a time.
-        static std::mutex zoneMutex;
-        std::lock_guard lock(zoneMutex);
+        std::lock_guard lock(TimeZoneMutex());
         errno = 0;
         t = std::mktime(&fields);
     }

@@ -1,13 +1,18 @@
 #include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
+#include "platform/runtime/time_zone.h"
 
 #include <ctime>
+#include <mutex>
 
 TDateTime SystemNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
-    localtime_r(&now.tv_sec, &local);
+    {
+        std::lock_guard lock(TimeZoneMutex());
+        localtime_r(&now.tv_sec, &local);
+    }
     TSystemTime st{};
     st.Year = static_cast<uint16_t>(local.tm_year + 1900);
     st.Month = static_cast<uint16_t>(local.tm_mon + 1);

@@ -21,6 +21,10 @@ TDateTime EncodeDate(int year, int month, int day);
 // EConvertError unless hour < 24, min < 60, sec < 60, msec < 1000.
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 
+bool IsLeapYear(int year);
+// Days in a month (1 to 12) of a year of the proleptic Gregorian calendar.
+int DaysInMonth(int year, int month);
+
 // The whole part, truncated toward zero.
 TDateTime DateOf(TDateTime value);
 // The value minus its whole part.

@@ -1,0 +1,6 @@
+#include "platform/runtime/time_zone.h"
+
+std::mutex& TimeZoneMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
