@@ -387,8 +387,9 @@ TEST_F(SchedulerTest, HandlerExceptionsAreReportedAndTheWorkerStays) {
         }
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(hooked, c.hooked);
-        if (!c.hooked.empty())
+        if (!c.hooked.empty()) {
             EXPECT_EQ(hookSender, s.Thread().get());
+        }
         ASSERT_TRUE(s.Thread());
         EXPECT_FALSE(s.Thread()->Finished());
         EXPECT_FALSE(s.Thread()->FatalException());
