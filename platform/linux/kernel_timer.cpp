@@ -16,18 +16,18 @@ namespace {
 constexpr TFileTime UnixEpochFileTime = 116444736000000000ull;
 
 itimerspec DueSpec(TFileTime dueUtc, uint32_t periodMs) {
-    itimerspec spec{};
+    itimerspec timing{};
     if (dueUtc > UnixEpochFileTime) {
         const TFileTime ticks = dueUtc - UnixEpochFileTime;
-        spec.it_value.tv_sec = static_cast<time_t>(ticks / 10000000);
-        spec.it_value.tv_nsec = static_cast<long>(ticks % 10000000 * 100);
+        timing.it_value.tv_sec = static_cast<time_t>(ticks / 10000000);
+        timing.it_value.tv_nsec = static_cast<long>(ticks % 10000000 * 100);
     }
     // Any moment before 1970 is long past; {0, 0} would disarm the timer.
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1;
-    spec.it_interval.tv_sec = periodMs / 1000;
-    spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
-    return spec;
+    if (timing.it_value.tv_sec == 0 && timing.it_value.tv_nsec == 0)
+        timing.it_value.tv_nsec = 1;
+    timing.it_interval.tv_sec = periodMs / 1000;
+    timing.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
+    return timing;
 }
 
 void Stop(int fd) {
@@ -83,8 +83,8 @@ bool SetWaitableTimer(const TWaitableTimer& timer, TFileTime dueUtc, uint32_t pe
         impl->completion = std::move(completion);
         impl->armingThread = queue;
         const int fd = resume && impl->alarmFd >= 0 ? impl->alarmFd : impl->fd;
-        const itimerspec spec = DueSpec(dueUtc, periodMs);
-        armed = ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+        const itimerspec timing = DueSpec(dueUtc, periodMs);
+        armed = ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &timing, nullptr) == 0;
     }
     {
         std::lock_guard lock(queue->mutex);

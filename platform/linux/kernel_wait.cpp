@@ -100,18 +100,6 @@ TKernelObject::TImpl::~TImpl() {
         ::close(alarmFd);
 }
 
-TKernelObject::~TKernelObject() {
-    CloseHandle(*this);
-}
-
-TKernelObject& TKernelObject::operator=(TKernelObject&& other) noexcept {
-    if (this != &other) {
-        CloseHandle(*this);
-        impl_ = std::move(other.impl_);
-    }
-    return *this;
-}
-
 void CloseHandle(TKernelObject& object) {
     if (!object.impl_)
         return;

@@ -7,18 +7,6 @@
 // Ours take typed objects; the Win32 ones are called by their A names.
 #undef CreateEvent
 
-TKernelObject::~TKernelObject() {
-    CloseHandle(*this);
-}
-
-TKernelObject& TKernelObject::operator=(TKernelObject&& other) noexcept {
-    if (this != &other) {
-        CloseHandle(*this);
-        impl_ = std::move(other.impl_);
-    }
-    return *this;
-}
-
 void CloseHandle(TKernelObject& object) {
     if (!object.impl_)
         return;
