@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds every preset and runs all their tests: the desktop build, the two
-# sanitizer builds and the Windows build under Wine.
+# sanitizer builds and the Windows build under Wine. The 32-bit Windows build
+# is only built: this machine's kernel runs no 32-bit programs.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 ./scripts/setup.sh test
-presets=(${ZORNIK_PRESETS:-linux linux-asan linux-tsan windows})
+presets=(${ZORNIK_PRESETS:-linux linux-asan linux-tsan windows windows-i686})
 for preset in "${presets[@]}"; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
-    ctest --preset "$preset"
+    [ "$preset" = windows-i686 ] || ctest --preset "$preset"
 done
