@@ -1,47 +1,91 @@
-// The Windows program until its window back end lands: a console program
-// that keeps the times file. It reads "Times.dyx" in the current directory
-// as the window does at start, shows the two times or the error, and writes
-// them back as the window does when it closes.
+// The Windows program: the native Win32 window, power actions through the
+// Windows power calls.
 
-#include "main_window/times_file.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/datetime_text.h"
-#include "platform/runtime/exceptions.h"
+#include "main_window/main_form.h"
+#include "platform/framework/application.h"
+#include "platform/kernel/power.h"
 #include "platform/runtime/formats.h"
+#include "platform/win32/win32_application_window.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_form_view.h"
+#include "platform/win32/win32_main_loop.h"
+#include "scheduler/pwrAPM.h"
+#include "scheduler/pwrAPMUtils.h"
 
-#include <cstdio>
-#include <string>
+#include <windows.h>
+
+#include <objbase.h>
 
 namespace {
 
-// As the error box shows it: a full stop is added unless the message already
-// ends in one (or in a character that sorts before it).
-std::string ErrorText(const std::string& message) {
-    if (!message.empty() && message.back() > '.')
-        return message + ".";
-    return message;
+// COM for the main thread, for as long as the program runs.
+class TComScope {
+public:
+    TComScope() : initialized_(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~TComScope() {
+        if (initialized_)
+            CoUninitialize();
+    }
+    TComScope(const TComScope&) = delete;
+    TComScope& operator=(const TComScope&) = delete;
+
+private:
+    bool initialized_;
+};
+
+// Lets stopped scheduler workers end: they still look at the application and
+// may have queued a call for the main thread (which finds its scheduler
+// gone), so the thread's messages keep flowing meanwhile.
+void WaitForEndingWorkers() {
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (TWaitTimerThread::AliveCount() > 0 && GetTickCount64() < deadline) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
 }
 
 } // namespace
 
 int main() {
+    // The time texts of the times file follow the user's regional formats.
     LoadFormatSettings();
-    // The pickers start at the current moment; the file replaces their times.
-    TDateTime wake = Now();
-    TDateTime sleep = wake;
-    int status = 0;
-    try {
-        ReadTimesFile([&](TDateTime t) { wake = t; }, [&](TDateTime t) { sleep = t; });
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", ErrorText(e.Message()).c_str());
-        status = 1;
+
+    // No taskbar button and no Alt+Tab entry for the program, before
+    // anything else touches the application.
+    TWin32ApplicationWindow applicationWindow;
+    applicationWindow.AddToolWindowStyle();
+    // The regional formats are read again whenever Windows announces a change.
+    applicationWindow.OnRegionalSettingsChange = [] { LoadFormatSettings(); };
+
+    {
+        const TComScope com;
+        TWin32MainLoop loop;
+        TWin32Desktop desktop(applicationWindow.Handle());
+        TApplication application(loop, desktop);
+        Application = &application;
+        application.Title = "Зорник";
+        applicationWindow.SetTitle(application.Title);
+
+        const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
+        SetPowerBackend(power.get());
+        InitOsFamily();
+
+        std::unique_ptr<TForm1> form = CreateForm1();
+        {
+            TWin32FormView view(*form, applicationWindow.Handle());
+            application.Run();
+        }
+        // Destroying the window destroys its components: the timer stops and
+        // the scheduler ends its worker.
+        form.reset();
+        WaitForEndingWorkers();
+
+        Application = nullptr;
+        SetPowerBackend(nullptr);
     }
-    std::printf("%s\n%s\n", TimeToStr(wake).c_str(), TimeToStr(sleep).c_str());
-    try {
-        WriteTimesFile(wake, sleep);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", ErrorText(e.Message()).c_str());
-        status = 1;
-    }
-    return status;
+    return 0;
 }

@@ -1,0 +1,67 @@
+#include "platform/win32/win32_application_window.h"
+
+#include "platform/win32/win32_main_loop.h"
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+const wchar_t* const kApplicationClass = L"ZornikApplication";
+
+} // namespace
+
+TWin32ApplicationWindow::TWin32ApplicationWindow() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.lpszClassName = kApplicationClass;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    // A top-level window (not message-only) so that it can own windows and
+    // receives the system's broadcasts; never shown.
+    hwnd_ = CreateWindowExW(0, kApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
+                            0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (hwnd_)
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TWin32ApplicationWindow::~TWin32ApplicationWindow() {
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+}
+
+void TWin32ApplicationWindow::AddToolWindowStyle() {
+    if (!hwnd_)
+        return;
+    SetWindowLongA(hwnd_, GWL_EXSTYLE, GetWindowLongA(hwnd_, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+}
+
+void TWin32ApplicationWindow::SetTitle(const std::string& title) {
+    if (hwnd_)
+        SetWindowTextW(hwnd_, Widen(title).c_str());
+}
+
+std::string TWin32ApplicationWindow::Title() const {
+    if (!hwnd_)
+        return {};
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+}
+
+LRESULT CALLBACK TWin32ApplicationWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam,
+                                                     LPARAM lParam) {
+    auto* self = reinterpret_cast<TWin32ApplicationWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_SETTINGCHANGE && self && self->OnRegionalSettingsChange && lParam &&
+        lstrcmpiW(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0) {
+        RunGuarded(self->OnRegionalSettingsChange);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}

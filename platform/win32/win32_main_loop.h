@@ -1,0 +1,57 @@
+#pragma once
+// The main-thread loop of the Win32 back end: the thread's message loop.
+// Posted calls and timers are messages to a hidden message-only window, so
+// every modal loop of the thread (a message box, a menu) dispatches them as
+// well.
+
+#include "platform/framework/main_loop.h"
+
+// Before the Windows headers, whose macros take the character set names.
+#include "platform/framework/graphics.h"
+
+#include <windows.h>
+
+#include <memory>
+
+class TWin32MainLoop : public TMainLoop {
+public:
+    // Create on the main thread: the loop belongs to the creating thread.
+    TWin32MainLoop();
+    ~TWin32MainLoop() override;
+    TWin32MainLoop(const TWin32MainLoop&) = delete;
+    TWin32MainLoop& operator=(const TWin32MainLoop&) = delete;
+
+    // Safe from any thread; a call posted after the loop is gone is dropped.
+    void Post(std::function<void()> call) override;
+    // GetMessage / TranslateMessage / DispatchMessage until WM_QUIT. Keyboard
+    // navigation goes to windows that asked for it (EnableKeyboardNavigation).
+    void Run() override;
+    // Posts WM_QUIT to the main thread (PostQuitMessage); safe from any
+    // thread. A Quit before Run makes Run return at once.
+    void Quit() override;
+    // SetTimer on the hidden window: a busy thread gets one WM_TIMER however
+    // many intervals it missed.
+    std::unique_ptr<TTimerHandle> StartTimer(unsigned intervalMs,
+                                             std::function<void()> tick) override;
+
+    // The hidden window that receives the posted calls and the timers.
+    HWND Window() const;
+
+    struct TState;
+
+private:
+    std::shared_ptr<TState> state_;
+};
+
+// Lets the main loop move the focus among the tab stops of the top-level
+// window `window` with Tab and Shift+Tab (the window answers with
+// FocusNextTabStop) and hand it the other dialog keys (IsDialogMessage).
+void EnableKeyboardNavigation(HWND window);
+// Before the window is destroyed.
+void DisableKeyboardNavigation(HWND window);
+// Sent by the loop to such a window for Tab (wParam 0) and Shift+Tab (1).
+constexpr UINT WM_ZORNIK_TABKEY = WM_APP + 0x101;
+
+// Runs `call`, turning an exception that escapes it into the error box: an
+// exception must never unwind through the system's message dispatch.
+void RunGuarded(const std::function<void()>& call);
