@@ -1,0 +1,226 @@
+// The Win32 main loop and desktop: posted calls from other threads, timers,
+// and both flowing on inside the modal loop of the error box.
+
+#include "platform/framework/application.h"
+#include "platform/win32/win32_application_window.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_main_loop.h"
+#include "platform/win32/win32_text.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Wine creates windows only with a window system (an X display); without one
+// these tests have nothing to run against.
+bool WindowsAvailable() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!probe)
+        return false;
+    DestroyWindow(probe);
+    return true;
+}
+
+#define SKIP_WITHOUT_WINDOWS()                                                                     \
+    if (!WindowsAvailable())                                                                       \
+    GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
+
+// The message box of this thread whose caption is `caption`, if one is open.
+HWND FindMessageBox(const std::wstring& caption) {
+    struct TSearch {
+        std::wstring caption;
+        HWND found = nullptr;
+    } search{caption};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<TSearch*>(p);
+            wchar_t text[256] = {};
+            GetWindowTextW(hwnd, text, 256);
+            if (IsWindowVisible(hwnd) && s->caption == text) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<std::wstring> ChildTexts(HWND hwnd) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM p) -> BOOL {
+            wchar_t text[512] = {};
+            GetWindowTextW(child, text, 512);
+            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// Ends Run after `ms` at the latest, so a fault cannot hang the test.
+class TWatchdog {
+public:
+    TWatchdog(TWin32MainLoop& loop, int ms)
+        : timer_(loop.StartTimer(ms, [this, &loop] {
+              fired_ = true;
+              loop.Quit();
+          })) {}
+    bool Fired() const { return fired_; }
+
+private:
+    bool fired_ = false;
+    std::unique_ptr<TMainLoop::TTimerHandle> timer_;
+};
+
+TEST(Win32MainLoop, CallsPostedFromAnotherThreadRunOnTheMainThreadInOrder) {
+    SKIP_WITHOUT_WINDOWS();
+    TWin32MainLoop loop;
+    const DWORD mainThread = GetCurrentThreadId();
+    std::vector<int> order;
+    std::atomic<int> offThread{0};
+    std::thread poster([&] {
+        for (int i = 0; i < 200; ++i)
+            loop.Post([&, i] {
+                if (GetCurrentThreadId() != mainThread)
+                    ++offThread;
+                order.push_back(i);
+            });
+        loop.Post([&] { loop.Quit(); });
+    });
+    TWatchdog watchdog(loop, 20000);
+    loop.Run();
+    poster.join();
+    EXPECT_FALSE(watchdog.Fired());
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(offThread.load(), 0);
+}
+
+TEST(Win32MainLoop, TimerTicksUntilItsHandleGoesAndAQuitBeforeRunEndsRunAtOnce) {
+    SKIP_WITHOUT_WINDOWS();
+    TWin32MainLoop loop;
+    int ticks = 0;
+    std::unique_ptr<TMainLoop::TTimerHandle> timer;
+    timer = loop.StartTimer(20, [&] {
+        if (++ticks == 3) {
+            timer.reset(); // stopped by its own tick
+            loop.Quit();
+        }
+    });
+    TWatchdog watchdog(loop, 20000);
+    loop.Run();
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(ticks, 3);
+
+    // No tick comes after the handle went.
+    TWatchdog settle(loop, 300);
+    loop.Run();
+    EXPECT_EQ(ticks, 3);
+
+    loop.Quit();
+    loop.Run(); // returns at once: the test would hang otherwise
+}
+
+// The error box is modal: while it is open, calls posted by other threads and
+// timer ticks keep running on the main thread.
+TEST(Win32MainLoop, ErrorBoxKeepsPostedCallsAndTimersFlowing) {
+    SKIP_WITHOUT_WINDOWS();
+    TWin32ApplicationWindow applicationWindow;
+    TWin32MainLoop loop;
+    TWin32Desktop desktop(applicationWindow.Handle());
+    const std::wstring caption = Widen("Зорник");
+    const std::string text = "File not found.";
+
+    std::vector<std::string> events;
+    std::atomic<bool> boxOpen{false};
+    int ticksWhileOpen = 0;
+    HWND boxOwner = nullptr;
+    std::vector<std::wstring> boxTexts;
+    auto timer = loop.StartTimer(20, [&] {
+        if (boxOpen)
+            ++ticksWhileOpen;
+    });
+    std::thread poster;
+    loop.Post([&] {
+        boxOpen = true;
+        events.push_back("open");
+        // From another thread, once the box is up: one call that looks at
+        // the box and closes it.
+        poster = std::thread([&] {
+            loop.Post([&] {
+                HWND box = FindMessageBox(caption);
+                events.push_back(box ? "posted call in box" : "posted call, no box");
+                if (box) {
+                    boxOwner = GetWindow(box, GW_OWNER);
+                    boxTexts = ChildTexts(box);
+                    // Let a few ticks through first.
+                    const DWORD until = GetTickCount() + 200;
+                    MSG msg;
+                    while (GetTickCount() < until)
+                        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                            TranslateMessage(&msg);
+                            DispatchMessageW(&msg);
+                        }
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+            });
+        });
+        desktop.ShowErrorBox("Зорник", text);
+        boxOpen = false;
+        events.push_back("closed");
+        loop.Quit();
+    });
+    TWatchdog watchdog(loop, 20000);
+    loop.Run();
+    if (poster.joinable())
+        poster.join();
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(events, (std::vector<std::string>{"open", "posted call in box", "closed"}));
+    EXPECT_GE(ticksWhileOpen, 1);
+    EXPECT_EQ(boxOwner, applicationWindow.Handle());
+    EXPECT_NE(std::find(boxTexts.begin(), boxTexts.end(), Widen(text)), boxTexts.end());
+}
+
+TEST(Win32ApplicationWindow, CarriesTheTitleAndGetsTheToolWindowStyle) {
+    SKIP_WITHOUT_WINDOWS();
+    TWin32ApplicationWindow window;
+    ASSERT_NE(window.Handle(), nullptr);
+    EXPECT_FALSE(GetWindowLongW(window.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    window.AddToolWindowStyle();
+    EXPECT_TRUE(GetWindowLongW(window.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    window.SetTitle("Зорник");
+    EXPECT_EQ(window.Title(), "Зорник");
+    EXPECT_FALSE(IsWindowVisible(window.Handle()));
+}
+
+TEST(Win32ApplicationWindow, AnnouncedRegionalSettingsChangeRunsTheHandler) {
+    SKIP_WITHOUT_WINDOWS();
+    TWin32ApplicationWindow window;
+    int reloads = 0;
+    window.OnRegionalSettingsChange = [&] { ++reloads; };
+    SendMessageW(window.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"));
+    EXPECT_EQ(reloads, 0);
+    SendMessageW(window.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST(Win32Desktop, ScreenHeightIsTheSystemMetricAndShellOpenOfAMissingFileFails) {
+    TWin32Desktop desktop(nullptr);
+    EXPECT_EQ(desktop.PrimaryScreenHeight(), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_FALSE(desktop.ShellOpen(nullptr, "no such playlist here.m3u"));
+}
+
+} // namespace
