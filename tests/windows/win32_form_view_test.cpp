@@ -1,0 +1,257 @@
+// The Win32 view of the program's window: window styles and transparency,
+// bounds that follow the model through the presentations, input from the
+// window system reaching the models, hints, tab order and closing.
+
+#include "platform/runtime/calendar.h"
+#include "platform/win32/win32_form_view.h"
+#include "platform/win32/win32_main_loop.h"
+#include "platform/win32/win32_panel_view.h"
+#include "tests/support/form_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WindowsAvailable() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!probe)
+        return false;
+    DestroyWindow(probe);
+    return true;
+}
+
+#define SKIP_WITHOUT_WINDOWS()                                                                     \
+    if (!WindowsAvailable())                                                                       \
+    GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
+
+TRect WindowBounds(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return TRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+BYTE LayeredAlpha(HWND hwnd) {
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags) || !(flags & LWA_ALPHA))
+        return 255;
+    return alpha;
+}
+
+class Win32FormViewTest : public Form1Test {
+protected:
+    // Starts the window as the program does and gives it its view.
+    void Show(const char* timesFile = "7:45:00\r\n23:30:00\r\n") {
+        Start(timesFile);
+        view = std::make_unique<TWin32FormView>(*form, nullptr);
+        ASSERT_NE(view->Handle(), nullptr);
+    }
+    HWND Window() const { return view->Handle(); }
+    HWND Of(const TControl* control) const { return view->ViewOf(control)->Handle(); }
+
+    void Click(HWND hwnd) {
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    void DoubleClick(HWND hwnd) {
+        Click(hwnd);
+        SendMessageW(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    void RightClick(HWND hwnd) {
+        POINT p{5, 5};
+        ClientToScreen(hwnd, &p);
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+    }
+
+    std::unique_ptr<TWin32FormView> view;
+
+    void TearDown() override { view.reset(); }
+};
+
+TEST_F(Win32FormViewTest, DockedCollapsedWindowIsATopmostLayeredToolPopupAtAlpha150) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    const LONG style = GetWindowLongW(Window(), GWL_STYLE);
+    const LONG exStyle = GetWindowLongW(Window(), GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+    EXPECT_EQ(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED),
+              WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED);
+    EXPECT_EQ(LayeredAlpha(Window()), 150);
+    EXPECT_TRUE(IsWindowVisible(Window()));
+    EXPECT_EQ(WindowBounds(Window()), (TRect{0, 768 - 48, 18, 18}));
+    EXPECT_EQ(form->Handle(), reinterpret_cast<std::uintptr_t>(Window()));
+}
+
+TEST_F(Win32FormViewTest, PresentationsFollowPanel4Gestures) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    HWND panel4 = Of(form->Panel4);
+    struct TStep {
+        const char* gesture;
+        TRect bounds;
+        BYTE alpha;
+    };
+    const std::vector<TStep> steps = {
+        {"click", {0, 698, 214, 40}, 255}, // expanded, opaque
+        {"click", {0, 720, 18, 18}, 150},  // collapsed again
+        {"right", {0, 736, 18, 18}, 150},  // hidden
+        {"move", {0, 698, 214, 40}, 255},  // the hover brings it up expanded
+        {"move", {0, 698, 214, 40}, 255},  // an expanded window ignores moves
+        {"right", {0, 736, 18, 18}, 150},  // hidden from expanded in one action
+    };
+    for (const TStep& step : steps) {
+        const std::string gesture = step.gesture;
+        if (gesture == "click")
+            Click(panel4);
+        else if (gesture == "right")
+            RightClick(panel4);
+        else
+            SendMessageW(panel4, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+        EXPECT_EQ(WindowBounds(Window()), step.bounds) << gesture;
+        EXPECT_EQ(LayeredAlpha(Window()), step.alpha) << gesture;
+    }
+}
+
+TEST_F(Win32FormViewTest, PickersRaiseOnChangeForEditsInTheControlOnly) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    struct TCase {
+        TDateTimePicker* picker;
+        TDateTime start;   // written from code
+        const char* typed; // into the first field (hours, or the day)
+        TDateTime edited;  // the edited half replaced, the other one kept
+    };
+    const TDateTime day = EncodeDate(2026, 12, 15);
+    const std::vector<TCase> cases = {
+        {form->DateTimePicker1, EncodeTime(6, 30, 0, 0), "08", EncodeTime(8, 30, 0, 0)},
+        {form->DateTimePicker2, day + EncodeTime(6, 30, 15, 0), "20",
+         EncodeDate(2026, 12, 20) + EncodeTime(6, 30, 15, 0)},
+    };
+    for (const TCase& c : cases) {
+        TDateTimePicker& picker = *c.picker;
+        int changes = 0;
+        picker.OnChange = [&](TObject*) { ++changes; };
+        HWND control = Of(&picker);
+
+        // A write from code shows in the control and raises nothing.
+        picker.SetDateTime(c.start);
+        SYSTEMTIME shown{};
+        ASSERT_EQ(SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)),
+                  GDT_VALID);
+        EXPECT_EQ(
+            SystemTimeToDateTime(TSystemTime{shown.wYear, shown.wMonth, 0, shown.wDay, shown.wHour,
+                                             shown.wMinute, shown.wSecond, shown.wMilliseconds}),
+            c.start)
+            << picker.Name();
+        EXPECT_EQ(changes, 0) << picker.Name();
+
+        // The user clicks into the first field and types.
+        SetFocus(control);
+        SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 12));
+        SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(8, 12));
+        for (const char* k = c.typed; *k; ++k)
+            SendMessageW(control, WM_CHAR, static_cast<WPARAM>(*k), 0);
+        EXPECT_GE(changes, 1) << picker.Name();
+        EXPECT_EQ(picker.DateTime(), c.edited) << picker.Name();
+    }
+}
+
+TEST_F(Win32FormViewTest, CheckBoxClickGoesToTheModelWhichDecidesTheState) {
+    SKIP_WITHOUT_WINDOWS();
+    clock = EncodeDate(2026, 12, 15) + EncodeTime(6, 0, 0, 0);
+    Show();
+    HWND box = Of(form->CheckBox1);
+    EXPECT_EQ(GetWindowLongW(box, GWL_STYLE) & BS_TYPEMASK, BS_CHECKBOX);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(form->CheckBox1->Checked());
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // A wake moment in the past: the handler clears the switch again, and
+    // the box shows what the model holds.
+    clock = EncodeDate(2026, 12, 16);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_FALSE(form->CheckBox1->Checked());
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(Win32FormViewTest, PanelGesturesReachTheirHandlers) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    // A double click on the log-off button asks for a forced log-off.
+    DoubleClick(Of(form->Panel2));
+    EXPECT_EQ(power.power.Calls(),
+              (std::vector<std::string>{"EnableShutdownPrivilege", "ExitWindowsEx(4,0)"}));
+    // A right click on the hibernate button opens the playlist, owned by
+    // the window.
+    RightClick(Of(form->Panel1));
+    ASSERT_EQ(Desktop().ShellOpens().size(), 1u);
+    EXPECT_EQ(Desktop().ShellOpens()[0].File, "PlayList.m3u");
+    EXPECT_EQ(Desktop().ShellOpens()[0].Owner, form.get());
+}
+
+TEST_F(Win32FormViewTest, HintsAreTooltipsAndTabVisitsPickersAndSwitchesInTabOrder) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    EXPECT_EQ(view->Tooltips().TipOf(Of(form->Panel4)), "Свернуть; Пр-Спрятать");
+    EXPECT_EQ(view->Tooltips().TipOf(Of(form->CheckBox1)),
+              "Задайте время/дату пробуждения и поставьте галочку");
+    form->Panel4->SetHint("Зорник-2008");
+    EXPECT_EQ(view->Tooltips().TipOf(Of(form->Panel4)), "Зорник-2008");
+
+    for (const TPanel* panel : {form->Panel1, form->Panel2, form->Panel3, form->Panel4})
+        EXPECT_FALSE(GetWindowLongW(Of(panel), GWL_STYLE) & WS_TABSTOP);
+    const std::vector<TControl*> expected = {
+        form->DateTimePicker1, form->DateTimePicker2, form->CheckBox1,      form->CheckBox2,
+        form->DateTimePicker3, form->DateTimePicker4, form->DateTimePicker1};
+    SetFocus(Window());
+    for (TControl* control : expected) {
+        SendMessageW(Window(), WM_ZORNIK_TABKEY, 0, 0);
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus == Of(control) || IsChild(Of(control), focus)) << control->Name();
+    }
+    SendMessageW(Window(), WM_ZORNIK_TABKEY, 1, 0); // Shift+Tab
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == Of(form->DateTimePicker4) || IsChild(Of(form->DateTimePicker4), focus));
+}
+
+TEST_F(Win32FormViewTest, CloseRequestsSaveTheTimesOrAreRefused) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    const auto times = directory.Path() / "Times.dyx";
+    std::filesystem::remove(times);
+    // The system's end-of-session question saves and lets the session end.
+    EXPECT_EQ(SendMessageW(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_TRUE(std::filesystem::exists(times));
+
+    // A times file that cannot be written refuses both, with the error box.
+    std::filesystem::remove(times);
+    std::filesystem::create_directory(times);
+    EXPECT_EQ(SendMessageW(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    SendMessageW(Window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(Window()));
+    EXPECT_FALSE(App().Terminated());
+    EXPECT_EQ(Desktop().ErrorBoxes().size(), 2u);
+
+    // Alt+F4 or another program's WM_CLOSE: saved, hidden, and the program ends.
+    std::filesystem::remove(times);
+    SendMessageW(Window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(Window()));
+    EXPECT_TRUE(App().Terminated());
+    EXPECT_TRUE(std::filesystem::is_regular_file(times));
+}
+
+} // namespace
