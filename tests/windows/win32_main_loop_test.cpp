@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -33,39 +34,39 @@ bool WindowsAvailable() {
     if (!WindowsAvailable())                                                                       \
     GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
 
+struct TBoxSearch {
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchBox(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<TBoxSearch*>(p);
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    if (IsWindowVisible(hwnd) && s->caption == text) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The message box of this thread whose caption is `caption`, if one is open.
 HWND FindMessageBox(const std::wstring& caption) {
-    struct TSearch {
-        std::wstring caption;
-        HWND found = nullptr;
-    } search{caption};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<TSearch*>(p);
-            wchar_t text[256] = {};
-            GetWindowTextW(hwnd, text, 256);
-            if (IsWindowVisible(hwnd) && s->caption == text) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TBoxSearch search{caption};
+    EnumThreadWindows(GetCurrentThreadId(), MatchBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM p) {
+    wchar_t text[512] = {};
+    GetWindowTextW(child, text, 512);
+    reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
+    return TRUE;
 }
 
 std::vector<std::wstring> ChildTexts(HWND hwnd) {
     std::vector<std::wstring> texts;
-    EnumChildWindows(
-        hwnd,
-        [](HWND child, LPARAM p) -> BOOL {
-            wchar_t text[512] = {};
-            GetWindowTextW(child, text, 512);
-            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
+    EnumChildWindows(hwnd, CollectText, reinterpret_cast<LPARAM>(&texts));
     return texts;
 }
 
