@@ -57,6 +57,10 @@ int main() {
     // No taskbar button and no Alt+Tab entry for the program, before
     // anything else touches the application.
     TWin32ApplicationWindow applicationWindow;
+    // Without a window system there is nothing to show and nothing that could
+    // ever close the program: end at once instead of waiting unseen.
+    if (!applicationWindow.Handle())
+        return 1;
     applicationWindow.AddToolWindowStyle();
     // The regional formats are read again whenever Windows announces a change.
     applicationWindow.OnRegionalSettingsChange = [] { LoadFormatSettings(); };
@@ -64,6 +68,8 @@ int main() {
     {
         const TComScope com;
         TWin32MainLoop loop;
+        if (!loop.Window())
+            return 1;
         TWin32Desktop desktop(applicationWindow.Handle());
         TApplication application(loop, desktop);
         Application = &application;
