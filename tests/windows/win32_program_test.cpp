@@ -1,0 +1,184 @@
+// The built Windows program, started as a user starts it: the entry sequence
+// (tool-window application window with the title, the docked window), the
+// error box of a failed start, and a close request that saves and ends it.
+
+#include "platform/framework/graphics.h"
+#include "platform/win32/win32_text.h"
+#include "tests/support/temp_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WindowsAvailable() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!probe)
+        return false;
+    DestroyWindow(probe);
+    return true;
+}
+
+#define SKIP_WITHOUT_WINDOWS()                                                                     \
+    if (!WindowsAvailable())                                                                       \
+    GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
+
+// The program's path as Windows sees it (Wine maps the Unix root to Z:).
+std::wstring ProgramPath() {
+    std::string path = ZORNIK_PROGRAM;
+    if (!path.empty() && path[0] == '/') {
+        path = "Z:" + path;
+        std::replace(path.begin(), path.end(), '/', '\\');
+    }
+    return Widen(path);
+}
+
+struct TWindowSearch {
+    DWORD process;
+    std::wstring title;
+    bool visible;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<TWindowSearch*>(p);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    if (process == s->process && s->title == text && (IsWindowVisible(hwnd) != 0) == s->visible) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM p) {
+    wchar_t text[512] = {};
+    GetWindowTextW(child, text, 512);
+    reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
+    return TRUE;
+}
+
+TRect Bounds(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return TRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// One run of the program in a directory; killed if a test leaves it running.
+class TProgram {
+public:
+    explicit TProgram(const std::filesystem::path& directory) {
+        const std::wstring path = ProgramPath();
+        std::wstring commandLine = L"\"" + path + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        started_ = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                  nullptr, directory.wstring().c_str(), &si, &info_) != FALSE;
+    }
+    ~TProgram() {
+        if (!started_)
+            return;
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(info_.hProcess, 1);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    bool Started() const { return started_; }
+
+    // A top-level window of the program with this title and visibility.
+    HWND WaitForWindow(const std::string& title, bool visible, int timeoutMs = 30000) const {
+        const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+        do {
+            TWindowSearch search{info_.dwProcessId, Widen(title), visible};
+            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+            if (search.found)
+                return search.found;
+            Sleep(50);
+        } while (GetTickCount64() < until);
+        return nullptr;
+    }
+
+    // The exit code, or STILL_ACTIVE when the program did not end in time.
+    DWORD WaitForExit(int timeoutMs = 30000) const {
+        WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs));
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+};
+
+TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
+    SKIP_WITHOUT_WINDOWS();
+    TTempDirectory directory;
+    const auto times = directory.Path() / "Times.dyx";
+    WriteFileBytes(times, "7:45:00\r\n23:30:00\r\n");
+    TProgram program(directory.Path());
+    ASSERT_TRUE(program.Started());
+
+    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Bounds(window), (TRect{0, GetSystemMetrics(SM_CYSCREEN) - 48, 18, 18}));
+    const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
+    EXPECT_EQ(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED),
+              WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED);
+
+    // Owned by the hidden application window, which carries the title and
+    // the tool-window style.
+    HWND application = GetWindow(window, GW_OWNER);
+    ASSERT_NE(application, nullptr);
+    wchar_t title[64] = {};
+    GetWindowTextW(application, title, 64);
+    EXPECT_EQ(std::wstring(title), Widen("Зорник"));
+    EXPECT_TRUE(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(IsWindowVisible(application));
+
+    // The file is read at start only; a close writes it anew.
+    std::filesystem::remove(times);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(times));
+    EXPECT_FALSE(ReadFileBytes(times).empty());
+}
+
+TEST(Win32Program, FailedStartShowsTheErrorBoxFirstThenTheUndockedWindow) {
+    SKIP_WITHOUT_WINDOWS();
+    TTempDirectory directory;
+    TProgram program(directory.Path());
+    ASSERT_TRUE(program.Started());
+
+    HWND box = program.WaitForWindow("Зорник", true);
+    ASSERT_NE(box, nullptr);
+    std::vector<std::wstring> texts;
+    EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"File not found."), texts.end());
+    // Owned by the application window; the program's window is not up yet.
+    HWND owner = GetWindow(box, GW_OWNER);
+    EXPECT_EQ(owner, program.WaitForWindow("Зорник", false, 0));
+    EXPECT_EQ(program.WaitForWindow("Зорник - 2008", true, 0), nullptr);
+
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Bounds(window), (TRect{0, 0, 215, 38}));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+} // namespace
