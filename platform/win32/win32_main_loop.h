@@ -26,8 +26,8 @@ public:
     // GetMessage / TranslateMessage / DispatchMessage until WM_QUIT. Keyboard
     // navigation goes to windows that asked for it (EnableKeyboardNavigation).
     void Run() override;
-    // Posts WM_QUIT to the main thread (PostQuitMessage); safe from any
-    // thread. A Quit before Run makes Run return at once.
+    // Has the main thread call PostQuitMessage (through the hidden window, so
+    // it is safe from any thread). A Quit before Run makes Run return at once.
     void Quit() override;
     // SetTimer on the hidden window: a busy thread gets one WM_TIMER however
     // many intervals it missed.
@@ -43,9 +43,10 @@ private:
     std::shared_ptr<TState> state_;
 };
 
-// Lets the main loop move the focus among the tab stops of the top-level
-// window `window` with Tab and Shift+Tab (the window answers with
-// FocusNextTabStop) and hand it the other dialog keys (IsDialogMessage).
+// Lets the main loop hand the keyboard navigation of the top-level window
+// `window` to it: Tab and Shift+Tab become WM_ZORNIK_TABKEY (the window
+// moves the focus by its own tab order), the other dialog keys go through
+// IsDialogMessage.
 void EnableKeyboardNavigation(HWND window);
 // Before the window is destroyed.
 void DisableKeyboardNavigation(HWND window);

@@ -29,5 +29,6 @@ private:
     bool mirroring_ = false;
 };
 
-// Registers the common controls that the pickers use (once per process).
+// Registers the common controls that the views use, the date and time
+// picker and the tooltips (once per process).
 void InitPickerControls();
