@@ -11,5 +11,10 @@ for preset in "${presets[@]}"; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
-    [ "$preset" = windows-i686 ] || ctest --preset "$preset"
+    case $preset in
+    windows-i686) ;;
+    # Wine draws windows only on an X display: the window tests get a private one.
+    windows) xvfb-run -a ctest --preset "$preset" ;;
+    *) ctest --preset "$preset" ;;
+    esac
 done
