@@ -11,8 +11,6 @@
 #include "scheduler/pwrAPMUtils.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 int main(int argc, char** argv) {
     // The time texts of the times file follow the user's regional formats.
@@ -67,14 +65,7 @@ int main(int argc, char** argv) {
     // Destroying the window destroys its components: the timer stops and the
     // scheduler ends its worker.
     form.reset();
-    // Stopped workers end on their own threads and still look at the
-    // application: let them, and any dispatch they queued (it finds its
-    // scheduler gone), finish before the application object goes.
-    QDeadlineTimer deadline(5000);
-    while (TWaitTimerThread::AliveCount() > 0 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    TWaitTimerThread::WaitForEndingWorkers(5000);
 
     Application = nullptr;
     SetPowerBackend(nullptr);

@@ -33,21 +33,6 @@ private:
     bool initialized_;
 };
 
-// Lets stopped scheduler workers end: they still look at the application and
-// may have queued a call for the main thread (which finds its scheduler
-// gone), so the thread's messages keep flowing meanwhile.
-void WaitForEndingWorkers() {
-    const ULONGLONG deadline = GetTickCount64() + 5000;
-    while (TWaitTimerThread::AliveCount() > 0 && GetTickCount64() < deadline) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-}
-
 } // namespace
 
 int main() {
@@ -88,7 +73,7 @@ int main() {
         // Destroying the window destroys its components: the timer stops and
         // the scheduler ends its worker.
         form.reset();
-        WaitForEndingWorkers();
+        TWaitTimerThread::WaitForEndingWorkers(5000);
 
         Application = nullptr;
         SetPowerBackend(nullptr);

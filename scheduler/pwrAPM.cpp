@@ -7,7 +7,9 @@
 #include "platform/runtime/exceptions.h"
 #include "scheduler/pwrAPMUtils.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 // ---- options ----
 
@@ -192,6 +194,18 @@ TWaitTimerThread::~TWaitTimerThread() {
         CloseHandle(stopEvent_);
     }
     --alive_;
+}
+
+bool TWaitTimerThread::WaitForEndingWorkers(unsigned timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (AliveCount() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (Application)
+            Application->Loop().ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 uint32_t TWaitTimerThread::TimerPeriod(TpwrAPMTimerMode mode) {

@@ -152,10 +152,15 @@ public:
     // force at that moment. A moment before 1601 gives 0, a moment long past.
     static TFileTime DateTimeToUTCFileTime(TDateTime moment);
 
-    // Workers constructed so far, and those not yet destroyed (the program
-    // waits for the latter at exit; tests count restarts with both).
+    // Workers constructed so far, and those not yet destroyed.
     static unsigned long StartedCount() { return started_.load(); }
     static long AliveCount() { return alive_.load(); }
+    // Lets stopped workers end, for at most `timeoutMs`: they still look at
+    // the application and may have queued a call for the main thread (which
+    // finds its scheduler gone), so the main loop's messages keep flowing
+    // meanwhile. For the program's exit, on the main thread; false when some
+    // are still running at the deadline.
+    static bool WaitForEndingWorkers(unsigned timeoutMs);
 
 protected:
     void Execute() override;

@@ -24,7 +24,7 @@ public:
                                              std::function<void()> tick) override;
 
     // Runs the calls queued so far, then each timer that is due, once.
-    void ProcessMessages();
+    void ProcessMessages() override;
     // Keeps the loop going for `ms` milliseconds of real time.
     void RunFor(int ms);
     // Keeps the loop going until `done` holds or `timeoutMs` has passed;

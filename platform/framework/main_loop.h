@@ -17,6 +17,8 @@ public:
     // Runs the loop on the calling (main) thread until Quit.
     virtual void Run() = 0;
     virtual void Quit() = 0;
+    // Runs what is queued or due now, without waiting for more. Main thread.
+    virtual void ProcessMessages() = 0;
 
     // A repeating timer: `tick` runs on the main thread every `intervalMs`
     // while the handle lives. A tick that falls due while the previous one is

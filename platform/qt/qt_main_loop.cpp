@@ -95,6 +95,10 @@ void TQtMainLoop::Post(std::function<void()> call) {
         context_, [call = std::move(call)] { RunGuarded(call); }, Qt::QueuedConnection);
 }
 
+void TQtMainLoop::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void TQtMainLoop::Run() {
     if (quitRequested_.exchange(false))
         return;

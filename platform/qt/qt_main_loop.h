@@ -20,6 +20,7 @@ public:
     // Ends Run; a Quit that comes before Run makes Run return at once. Safe
     // from any thread.
     void Quit() override;
+    void ProcessMessages() override;
     std::unique_ptr<TTimerHandle> StartTimer(unsigned intervalMs,
                                              std::function<void()> tick) override;
 

@@ -150,21 +150,39 @@ void TWin32MainLoop::Post(std::function<void()> call) {
         state_->calls.pop_back(); // the thread's queue is full: the call is lost, not kept
 }
 
+namespace {
+
+void Dispatch(MSG& msg) {
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root && GetPropW(root, kNavigationProperty)) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB &&
+            !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000)) {
+            SendMessageW(root, WM_ZORNIK_TABKEY, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+            return;
+        }
+        if (IsDialogMessageW(root, &msg))
+            return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+} // namespace
+
 void TWin32MainLoop::Run() {
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-        if (root && GetPropW(root, kNavigationProperty)) {
-            if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB &&
-                !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000)) {
-                SendMessageW(root, WM_ZORNIK_TABKEY, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
-                continue;
-            }
-            if (IsDialogMessageW(root, &msg))
-                continue;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        Dispatch(msg);
+}
+
+void TWin32MainLoop::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Dispatch(msg);
     }
 }
 

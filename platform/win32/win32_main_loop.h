@@ -29,6 +29,9 @@ public:
     // Has the main thread call PostQuitMessage (through the hidden window, so
     // it is safe from any thread). A Quit before Run makes Run return at once.
     void Quit() override;
+    // Dispatches the messages waiting now, as Run does. A WM_QUIT found here
+    // is posted again for Run.
+    void ProcessMessages() override;
     // SetTimer on the hidden window: a busy thread gets one WM_TIMER however
     // many intervals it missed.
     std::unique_ptr<TTimerHandle> StartTimer(unsigned intervalMs,
