@@ -4,6 +4,19 @@
 
 TApplication* Application = nullptr;
 
+void RunGuarded(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (...) {
+        try {
+            if (Application)
+                Application->HandleException(nullptr);
+        } catch (...) {
+            // Showing the error failed as well; the loop must go on.
+        }
+    }
+}
+
 TApplication::TApplication(TMainLoop& loop, TDesktop& desktop)
     : TComponent(nullptr), loop_(loop), desktop_(desktop) {}
 

@@ -69,3 +69,8 @@ private:
 
 // The one application object; set by the program's entry (or a test fixture).
 extern TApplication* Application;
+
+// For window back ends: runs `call`, turning an exception that escapes it
+// into the error box, so that none unwinds through the toolkit's or the
+// system's message dispatch.
+void RunGuarded(const std::function<void()>& call);

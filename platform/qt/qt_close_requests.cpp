@@ -1,6 +1,6 @@
 #include "platform/qt/qt_close_requests.h"
 
-#include "platform/qt/qt_main_loop.h"
+#include "platform/framework/application.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>

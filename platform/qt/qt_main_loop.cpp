@@ -10,19 +10,6 @@
 #include <algorithm>
 #include <chrono>
 
-void RunGuarded(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (...) {
-        try {
-            if (Application)
-                Application->HandleException(nullptr);
-        } catch (...) {
-            // Showing the error failed as well; the loop must go on.
-        }
-    }
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -29,7 +29,3 @@ private:
     QEventLoop* running_ = nullptr;
     std::atomic<bool> quitRequested_{false};
 };
-
-// Runs `call`, turning an exception that escapes it into the error box: an
-// exception must not unwind through Qt's event dispatch.
-void RunGuarded(const std::function<void()>& call);

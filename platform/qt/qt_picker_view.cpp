@@ -1,6 +1,6 @@
 #include "platform/qt/qt_picker_view.h"
 
-#include "platform/qt/qt_main_loop.h"
+#include "platform/framework/application.h"
 #include "platform/runtime/calendar.h"
 
 QDateTime ToQDateTime(TDateTime value) {

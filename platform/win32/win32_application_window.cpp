@@ -1,6 +1,6 @@
 #include "platform/win32/win32_application_window.h"
 
-#include "platform/win32/win32_main_loop.h"
+#include "platform/framework/application.h"
 #include "platform/win32/win32_text.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_check_box_view.h"
 
-#include "platform/win32/win32_main_loop.h"
+#include "platform/framework/application.h"
 #include "platform/win32/win32_text.h"
 
 TWin32CheckBoxView::TWin32CheckBoxView(TCheckBox& model, HWND parent, TWin32Tooltips& tooltips)

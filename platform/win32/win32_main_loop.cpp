@@ -6,19 +6,6 @@
 #include <map>
 #include <mutex>
 
-void RunGuarded(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (...) {
-        try {
-            if (Application)
-                Application->HandleException(nullptr);
-        } catch (...) {
-            // Showing the error failed as well; the loop must go on.
-        }
-    }
-}
-
 namespace {
 
 constexpr UINT WM_ZORNIK_CALL = WM_APP + 0x100;

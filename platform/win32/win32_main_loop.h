@@ -55,7 +55,3 @@ void EnableKeyboardNavigation(HWND window);
 void DisableKeyboardNavigation(HWND window);
 // Sent by the loop to such a window for Tab (wParam 0) and Shift+Tab (1).
 constexpr UINT WM_ZORNIK_TABKEY = WM_APP + 0x101;
-
-// Runs `call`, turning an exception that escapes it into the error box: an
-// exception must never unwind through the system's message dispatch.
-void RunGuarded(const std::function<void()>& call);

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_panel_view.h"
 
-#include "platform/win32/win32_main_loop.h"
+#include "platform/framework/application.h"
 #include "platform/win32/win32_text.h"
 
 #include <windowsx.h>
@@ -58,10 +58,10 @@ TWin32PanelView::~TWin32PanelView() {
         SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
 }
 
-TWin32Pictogram TWin32PanelView::Pictogram() const {
+TPictogram TWin32PanelView::Pictogram() const {
     if (!Panel() || Panel()->Font().Charset != SYMBOL_CHARSET)
-        return TWin32Pictogram::Text;
-    return Win32PictogramFor(Panel()->Caption());
+        return TPictogram::Text;
+    return PictogramFor(Panel()->Caption());
 }
 
 void TWin32PanelView::Mirror(TControlProperty what) {
@@ -158,8 +158,8 @@ void TWin32PanelView::Paint() {
         else if (panel->BevelOuter() == bvLowered)
             DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
         const COLORREF ink = ToColorRef(panel->Font().Color);
-        const TWin32Pictogram pictogram = Pictogram();
-        if (pictogram != TWin32Pictogram::Text) {
+        const TPictogram pictogram = Pictogram();
+        if (pictogram != TPictogram::Text) {
             DrawWin32Pictogram(dc, pictogram, box, std::abs(panel->Font().Height), ink, ground);
         } else {
             HGDIOBJ old = SelectObject(dc, font_.Handle());

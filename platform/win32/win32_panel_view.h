@@ -15,7 +15,7 @@ public:
     ~TWin32PanelView() override;
 
     // What the panel shows for its caption now.
-    TWin32Pictogram Pictogram() const;
+    TPictogram Pictogram() const;
 
 protected:
     void Mirror(TControlProperty what) override;

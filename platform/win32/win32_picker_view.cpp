@@ -1,7 +1,7 @@
 #include "platform/win32/win32_picker_view.h"
 
+#include "platform/framework/application.h"
 #include "platform/runtime/calendar.h"
-#include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_text.h"
 
 #include <commctrl.h>

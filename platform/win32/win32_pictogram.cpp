@@ -3,20 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-TWin32Pictogram Win32PictogramFor(const std::string& caption) {
-    if (caption == "\xD0\xB4") // д
-        return TWin32Pictogram::Expand;
-    if (caption == "\xD0\xB5") // е
-        return TWin32Pictogram::Collapse;
-    if (caption == "Z")
-        return TWin32Pictogram::Moon;
-    if (caption == "\xD0\xA6") // Ц
-        return TWin32Pictogram::LogOff;
-    if (caption == "\xD1\x8D") // э
-        return TWin32Pictogram::PowerOff;
-    return TWin32Pictogram::Text;
-}
-
 namespace {
 
 // Maps coordinates of a unit square centred on the origin into the box.
@@ -93,9 +79,9 @@ void DrawPowerOff(HDC dc, const TUnitSquare& u) {
 
 } // namespace
 
-void DrawWin32Pictogram(HDC dc, TWin32Pictogram pictogram, const RECT& box, int size,
-                        COLORREF color, COLORREF background) {
-    if (pictogram == TWin32Pictogram::Text)
+void DrawWin32Pictogram(HDC dc, TPictogram pictogram, const RECT& box, int size, COLORREF color,
+                        COLORREF background) {
+    if (pictogram == TPictogram::Text)
         return;
     const TUnitSquare u(box, size);
     HPEN pen = CreatePen(PS_SOLID, u.Length(0.12), color);
@@ -103,24 +89,24 @@ void DrawWin32Pictogram(HDC dc, TWin32Pictogram pictogram, const RECT& box, int 
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     switch (pictogram) {
-    case TWin32Pictogram::Expand:
+    case TPictogram::Expand:
         DrawDiagonalArrow(dc, u, false);
         break;
-    case TWin32Pictogram::Collapse:
+    case TPictogram::Collapse:
         DrawDiagonalArrow(dc, u, true);
         break;
-    case TWin32Pictogram::Moon:
+    case TPictogram::Moon:
         DrawMoon(dc, u, background);
         break;
-    case TWin32Pictogram::LogOff:
+    case TPictogram::LogOff:
         SelectObject(dc, GetStockObject(NULL_BRUSH));
         DrawLogOff(dc, u);
         break;
-    case TWin32Pictogram::PowerOff:
+    case TPictogram::PowerOff:
         SelectObject(dc, GetStockObject(NULL_BRUSH));
         DrawPowerOff(dc, u);
         break;
-    case TWin32Pictogram::Text:
+    case TPictogram::Text:
         break;
     }
     SelectObject(dc, oldBrush);
