@@ -7,6 +7,7 @@
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_panel_view.h"
 #include "tests/support/form_fixture.h"
+#include "tests/windows/win32_windows_available.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@
 #include <vector>
 
 namespace {
-
-bool WindowsAvailable() {
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    if (!probe)
-        return false;
-    DestroyWindow(probe);
-    return true;
-}
-
-#define SKIP_WITHOUT_WINDOWS()                                                                     \
-    if (!WindowsAvailable())                                                                       \
-    GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
 
 TRect WindowBounds(HWND hwnd) {
     RECT r;

@@ -6,6 +6,7 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_text.h"
+#include "tests/windows/win32_windows_available.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Wine creates windows only with a window system (an X display); without one
-// these tests have nothing to run against.
-bool WindowsAvailable() {
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    if (!probe)
-        return false;
-    DestroyWindow(probe);
-    return true;
-}
-
-#define SKIP_WITHOUT_WINDOWS()                                                                     \
-    if (!WindowsAvailable())                                                                       \
-    GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
 
 struct TBoxSearch {
     std::wstring caption;

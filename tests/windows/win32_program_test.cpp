@@ -5,6 +5,7 @@
 #include "platform/framework/graphics.h"
 #include "platform/win32/win32_text.h"
 #include "tests/support/temp_directory.h"
+#include "tests/windows/win32_windows_available.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@
 #include <vector>
 
 namespace {
-
-bool WindowsAvailable() {
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    if (!probe)
-        return false;
-    DestroyWindow(probe);
-    return true;
-}
-
-#define SKIP_WITHOUT_WINDOWS()                                                                     \
-    if (!WindowsAvailable())                                                                       \
-    GTEST_SKIP() << "no window can be created here (under Wine: no X display in DISPLAY)"
 
 // The program's path as Windows sees it (Wine maps the Unix root to Z:).
 std::wstring ProgramPath() {
