@@ -3,24 +3,11 @@
 #include "platform/framework/application.h"
 #include "platform/runtime/calendar.h"
 #include "platform/win32/win32_text.h"
+#include "platform/windows/system_time.h"
 
 #include <commctrl.h>
 
 namespace {
-
-SYSTEMTIME ToSystemTime(TDateTime value) {
-    const TSystemTime t = DateTimeToSystemTime(value);
-    SYSTEMTIME st{};
-    st.wYear = t.Year;
-    st.wMonth = t.Month;
-    st.wDayOfWeek = t.DayOfWeek;
-    st.wDay = t.Day;
-    st.wHour = t.Hour;
-    st.wMinute = t.Minute;
-    st.wSecond = t.Second;
-    st.wMilliseconds = t.Milliseconds;
-    return st;
-}
 
 bool SameMoment(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
@@ -77,7 +64,7 @@ void TWin32PickerView::Mirror(TControlProperty what) {
 }
 
 void TWin32PickerView::ShowValue() {
-    const SYSTEMTIME st = ToSystemTime(Picker()->DateTime());
+    const SYSTEMTIME st = ToWin32SystemTime(DateTimeToSystemTime(Picker()->DateTime()));
     mirroring_ = true;
     if (SendMessageW(Handle(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st)))
         shown_ = st;

@@ -2,27 +2,10 @@
 
 #include "platform/kernel/file_time.h"
 
-#include <windows.h>
-
-namespace {
-
-SYSTEMTIME ToWin32(const TSystemTime& st) {
-    SYSTEMTIME w{};
-    w.wYear = st.Year;
-    w.wMonth = st.Month;
-    w.wDayOfWeek = st.DayOfWeek;
-    w.wDay = st.Day;
-    w.wHour = st.Hour;
-    w.wMinute = st.Minute;
-    w.wSecond = st.Second;
-    w.wMilliseconds = st.Milliseconds;
-    return w;
-}
-
-} // namespace
+#include "platform/windows/system_time.h"
 
 bool SystemTimeToFileTime(const TSystemTime& st, TFileTime& ft) {
-    const SYSTEMTIME w = ToWin32(st);
+    const SYSTEMTIME w = ToWin32SystemTime(st);
     FILETIME out;
     if (!::SystemTimeToFileTime(&w, &out))
         return false;
@@ -31,11 +14,10 @@ bool SystemTimeToFileTime(const TSystemTime& st, TFileTime& ft) {
 }
 
 bool TzSpecificLocalTimeToSystemTime(const TSystemTime& local, TSystemTime& utc) {
-    const SYSTEMTIME w = ToWin32(local);
+    const SYSTEMTIME w = ToWin32SystemTime(local);
     SYSTEMTIME out;
     if (!::TzSpecificLocalTimeToSystemTime(nullptr, &w, &out))
         return false;
-    utc = {out.wYear, out.wMonth,  out.wDayOfWeek, out.wDay,
-           out.wHour, out.wMinute, out.wSecond,    out.wMilliseconds};
+    utc = FromWin32SystemTime(out);
     return true;
 }
