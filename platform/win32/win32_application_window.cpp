@@ -2,6 +2,7 @@
 
 #include "platform/framework/application.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace {
 
@@ -10,15 +11,7 @@ const wchar_t* const kApplicationClass = L"ZornikApplication";
 } // namespace
 
 TWin32ApplicationWindow::TWin32ApplicationWindow() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.lpszClassName = kApplicationClass;
-        return RegisterClassExW(&wc) != 0;
-    }();
+    static const bool registered = RegisterWindowClass(kApplicationClass, WindowProc);
     (void)registered;
     // A top-level window (not message-only) so that it can own windows and
     // receives the system's broadcasts; never shown.

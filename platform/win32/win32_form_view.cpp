@@ -9,6 +9,7 @@
 #include "platform/win32/win32_panel_view.h"
 #include "platform/win32/win32_picker_view.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ DWORD StyleOf(const TForm& form) {
 } // namespace
 
 TWin32FormView::TWin32FormView(TForm& model, HWND owner) : form_(&model) {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.lpszClassName = kFormClass;
-        return RegisterClassExW(&wc) != 0;
-    }();
+    static const bool registered = RegisterWindowClass(kFormClass, WindowProc);
     (void)registered;
     InitPickerControls();
     const DWORD exStyle =

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_main_loop.h"
 
 #include "platform/framework/application.h"
+#include "platform/win32/win32_window_class.h"
 
 #include <deque>
 #include <map>
@@ -16,14 +17,7 @@ const wchar_t* const kNavigationProperty = L"ZornikKeyboardNavigation";
 LRESULT CALLBACK LoopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void RegisterLoopClass() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = LoopProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kLoopClass;
-        return RegisterClassExW(&wc) != 0;
-    }();
+    static const bool registered = RegisterWindowClass(kLoopClass, LoopProc);
     (void)registered;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/framework/application.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 #include <windowsx.h>
 
@@ -32,16 +33,8 @@ TShiftState ShiftOf(WPARAM keys) {
 
 TWin32PanelView::TWin32PanelView(TPanel& model, HWND parent, TWin32Tooltips& tooltips)
     : TWin32ControlView(model, parent, tooltips) {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.lpszClassName = kPanelClass;
-        return RegisterClassExW(&wc) != 0;
-    }();
+    static const bool registered =
+        RegisterWindowClass(kPanelClass, WindowProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     (void)registered;
     // No WS_TABSTOP: the Tab key never stops on a panel.
     HWND hwnd = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, model.Left(),
