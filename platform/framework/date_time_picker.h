@@ -18,6 +18,10 @@ public:
     // Display format ("HH:mm", "dd.MM.yyyy"); display only.
     const std::string& Format() const { return format_; }
     void SetFormat(const std::string& v);
+    // The pattern a view displays: Format, or the kind's own when it is empty.
+    std::string DisplayFormat() const {
+        return !format_.empty() ? format_ : kind_ == dtkTime ? "HH:mm:ss" : "dd.MM.yyyy";
+    }
 
     // Each read gives the whole moment.
     TDateTime DateTime() const { return dateTime_; }

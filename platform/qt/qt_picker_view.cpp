@@ -26,10 +26,7 @@ void TQtPickerView::Mirror(TControlProperty what) {
     case TControlProperty::Kind:
     case TControlProperty::Format: {
         const bool time = Picker()->Kind() == dtkTime;
-        QString format = QString::fromStdString(Picker()->Format());
-        if (format.isEmpty())
-            format = time ? QStringLiteral("HH:mm:ss") : QStringLiteral("dd.MM.yyyy");
-        setDisplayFormat(format);
+        setDisplayFormat(QString::fromStdString(Picker()->DisplayFormat()));
         setCalendarPopup(!time);
         setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         ShowValue();

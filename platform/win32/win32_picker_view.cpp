@@ -49,9 +49,7 @@ void TWin32PickerView::Mirror(TControlProperty what) {
         }
         break;
     case TControlProperty::Format: {
-        std::wstring format = Widen(Picker()->Format());
-        if (format.empty())
-            format = kind_ == dtkTime ? L"HH:mm:ss" : L"dd.MM.yyyy";
+        const std::wstring format = Widen(Picker()->DisplayFormat());
         SendMessageW(Handle(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(format.c_str()));
         break;
     }
