@@ -41,3 +41,5 @@ bool CancelWaitableTimer(const TWaitableTimer& timer);
 
 // The text of the warning about wake-up timers that cannot wake the machine.
 const char* WakeTimerWarning();
+// Writes that warning to standard error, the first time only.
+void WarnCannotWake();

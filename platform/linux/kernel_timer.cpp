@@ -4,8 +4,6 @@
 #include "platform/linux/kernel_object_impl.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -38,12 +36,6 @@ void Stop(int fd) {
     uint64_t expiries;
     while (::read(fd, &expiries, sizeof expiries) == sizeof expiries) {
     }
-}
-
-void WarnCannotWake() {
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true))
-        std::fprintf(stderr, "%s\n", WakeTimerWarning());
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include "platform/windows/kernel_object_impl.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
@@ -30,12 +28,6 @@ VOID CALLBACK TimerApc(LPVOID argument, DWORD, DWORD) {
     // Runs on the arming thread, the only one that replaces the routine.
     if (impl->completion)
         impl->completion();
-}
-
-void WarnCannotWake() {
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true))
-        std::fprintf(stderr, "%s\n", WakeTimerWarning());
 }
 
 } // namespace
