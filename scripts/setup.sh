@@ -8,7 +8,8 @@ need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgm
       fonts-dejavu-core fonts-liberation xdg-utils dbus)
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
-           xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev)
+           xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
+           clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${need[@]}"; do

@@ -18,3 +18,5 @@ for preset in "${presets[@]}"; do
     *) ctest --preset "$preset" ;;
     esac
 done
+# The fuzz targets, about a minute each (ZORNIK_FUZZ_SECONDS).
+./fuzz/run.sh
