@@ -20,3 +20,5 @@ for preset in "${presets[@]}"; do
 done
 # The fuzz targets, about a minute each (ZORNIK_FUZZ_SECONDS).
 ./fuzz/run.sh
+# The programs users get: built, checked (system DLLs only, at most 1 MiB) and packed.
+./scripts/release.sh

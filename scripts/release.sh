@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds what users get: zornik.exe for 64-bit and 32-bit Windows, optimized
+# for size and stripped, each packed with the README into
+# build/release/zornik-<version>-<arch>.zip, and the Linux package beside them
+# (scripts/package.sh, given the release directory). Fails when a program
+# imports a DLL that Windows does not ship or is larger than 1 MiB.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+cd "$src"
+./scripts/setup.sh test
+out=$src/build/release
+mkdir -p "$out"
+# Windows' own DLLs that the program may import (lower case).
+allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll powrprof.dll shell32.dll user32.dll "
+max_bytes=$((1024 * 1024))
+
+check() {
+    local exe=$1 objdump=$2 ok=0 dll size
+    size=$(stat -c %s "$exe")
+    if [ "$size" -gt "$max_bytes" ]; then
+        echo "$exe: $size bytes, more than $max_bytes" >&2
+        ok=1
+    fi
+    while read -r dll; do
+        dll=${dll,,}
+        if [[ "$allowed" != *" $dll "* ]]; then
+            echo "$exe: imports $dll, which is not one of Windows' own DLLs" >&2
+            ok=1
+        fi
+    done < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    if "$objdump" -h "$exe" | grep -q '\.debug_'; then
+        echo "$exe: not stripped" >&2
+        ok=1
+    fi
+    echo "$exe: $size bytes; imports: $("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
+    return $ok
+}
+
+status=0
+for arch in x86_64 i686; do
+    preset=windows-release
+    [ "$arch" = i686 ] && preset=windows-i686-release
+    echo "== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    build=$src/build/$preset
+    version=$(<"$build/version.txt")
+    exe=$build/app/zornik.exe
+    check "$exe" "$arch-w64-mingw32-objdump" || status=1
+    zip=$out/zornik-$version-$arch.zip
+    rm -f "$zip"
+    zip -q -j -X "$zip" "$exe" README.md
+    echo "$zip: $(stat -c %s "$zip") bytes"
+done
+
+if [ -x scripts/package.sh ]; then
+    ./scripts/package.sh "$out"
+else
+    echo "No scripts/package.sh yet: no Linux package" >&2
+fi
+exit $status
