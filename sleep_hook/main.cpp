@@ -1,0 +1,142 @@
+// zornik-sleep-hook: run by systemd as root before and after every sleep
+// (arguments pre|post and the kind of sleep). Before a sleep it sets the
+// real-time clock's wake alarm to the earliest wake moment that users' alarm
+// clocks have published, unless an earlier alarm is set already; after the
+// sleep it takes back the alarm it set, and only that one. The kernel's own
+// alarm timers arm the clock for a suspend but not for a hibernation; this
+// covers both. It never fails a sleep: every outcome is exit code 0.
+
+#include "sleep_hook/alarm_record.h"
+#include "sleep_hook/rtc.h"
+#include "sleep_hook/wake_sources.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <syslog.h>
+
+namespace {
+
+struct TRoots {
+    std::string sysfs = "/sys";
+    std::string runtime = "/run/user";
+    std::string state = "/run";
+};
+
+// systemd starts the hook with a clean environment, so only a test sets these.
+TRoots ReadRoots(bool& replaced) {
+    TRoots roots;
+    replaced = false;
+    auto take = [&](const char* name, std::string& root) {
+        if (const char* value = std::getenv(name); value && *value) {
+            root = value;
+            replaced = true;
+        }
+    };
+    take("ZORNIK_SYSFS_ROOT", roots.sysfs);
+    take("ZORNIK_RUNTIME_ROOT", roots.runtime);
+    take("ZORNIK_STATE_DIR", roots.state);
+    return roots;
+}
+
+// The clock's seconds for a UTC moment: a clock kept in local time reads
+// hours apart from the system's, and its alarm counts in its own reading.
+int64_t ClockMoment(const TRtc& rtc, int64_t utc, int64_t now) {
+    const auto reading = rtc.SinceEpoch();
+    return reading ? utc + (*reading - now) : utc;
+}
+
+// Takes back the alarm a previous run set: cleared if it is still the one
+// set, and the later alarm it replaced put back if that is still ahead.
+void UndoAlarm(const TRoots& roots, int64_t now) {
+    const auto record = ReadAlarmRecord(roots.state);
+    if (!record)
+        return;
+    RemoveAlarmRecord(roots.state);
+    const TRtc rtc(roots.sysfs, record->rtc);
+    const auto current = rtc.WakeAlarm();
+    if (!current)
+        return;
+    if (*current == record->alarm) {
+        if (!rtc.SetWakeAlarm(0))
+            return;
+        syslog(LOG_INFO, "cleared the wake alarm %lld on %s", static_cast<long long>(record->alarm),
+               rtc.Name().c_str());
+    } else if (*current != 0) {
+        // Someone else has set an alarm since: it stays, and so does theirs.
+        syslog(LOG_INFO, "left the wake alarm %lld on %s: not the one this hook set",
+               static_cast<long long>(*current), rtc.Name().c_str());
+        return;
+    }
+    const int64_t clockNow = ClockMoment(rtc, now, now);
+    if (record->previous > clockNow && rtc.SetWakeAlarm(record->previous))
+        syslog(LOG_INFO, "restored the wake alarm %lld on %s",
+               static_cast<long long>(record->previous), rtc.Name().c_str());
+}
+
+void ArmAlarm(const TRoots& roots, int64_t now) {
+    const auto moment = EarliestWakeMoment(roots.runtime, now);
+    if (!moment)
+        return;
+    const auto name = FindWakeRtc(roots.sysfs);
+    if (!name) {
+        syslog(LOG_WARNING,
+               "no real-time clock with a wake alarm under %s/class/rtc: "
+               "the machine will not wake by itself",
+               roots.sysfs.c_str());
+        return;
+    }
+    const TRtc rtc(roots.sysfs, *name);
+    const auto current = rtc.WakeAlarm();
+    if (!current)
+        return;
+    const int64_t clockNow = ClockMoment(rtc, now, now);
+    const int64_t alarm = ClockMoment(rtc, *moment, now);
+    if (*current > clockNow && *current <= alarm) {
+        syslog(LOG_INFO, "kept the earlier wake alarm %lld on %s", static_cast<long long>(*current),
+               rtc.Name().c_str());
+        return;
+    }
+    // The kernel takes a new alarm only once the one set is cleared.
+    if (*current != 0 && !rtc.SetWakeAlarm(0))
+        return;
+    const int64_t previous = *current > clockNow ? *current : 0;
+    if (!rtc.SetWakeAlarm(alarm)) {
+        if (previous)
+            rtc.SetWakeAlarm(previous);
+        return;
+    }
+    if (!WriteAlarmRecord(roots.state, {rtc.Name(), alarm, previous})) {
+        // Unrecorded, it could never be taken back: better none than a stray.
+        rtc.SetWakeAlarm(0);
+        if (previous)
+            rtc.SetWakeAlarm(previous);
+        return;
+    }
+    syslog(LOG_INFO, "set the wake alarm on %s to %lld (UTC %lld)", rtc.Name().c_str(),
+           static_cast<long long>(alarm), static_cast<long long>(*moment));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool replacedRoots = false;
+    const TRoots roots = ReadRoots(replacedRoots);
+    // Under test roots the log lines go to standard error as well.
+    openlog("zornik-sleep-hook", LOG_PID | (replacedRoots ? LOG_PERROR : 0), LOG_DAEMON);
+    const std::string_view phase = argc > 1 ? argv[1] : "";
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (phase == "pre") {
+        // A record left by a run whose "post" never came is taken back first.
+        UndoAlarm(roots, now);
+        ArmAlarm(roots, now);
+    } else if (phase == "post") {
+        UndoAlarm(roots, now);
+    } else {
+        syslog(LOG_WARNING, "unknown phase \"%.16s\": expected pre or post",
+               std::string(phase).c_str());
+    }
+    closelog();
+    return 0;
+}

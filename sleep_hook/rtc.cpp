@@ -1,0 +1,118 @@
+#include "sleep_hook/rtc.h"
+#include "sleep_hook/unique_fd.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <syslog.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A small attribute's text without its line feed, or nothing.
+std::optional<std::string> ReadAttribute(const std::string& path) {
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return std::nullopt;
+    char buffer[64];
+    ssize_t got;
+    do
+        got = ::read(fd.Get(), buffer, sizeof buffer);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return std::nullopt;
+    std::string text(buffer, static_cast<size_t>(got));
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::optional<int64_t> ParseSeconds(const std::string& text) {
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool IsRtcName(const std::string& name) {
+    if (name.size() <= 3 || name.size() > 12 || name.compare(0, 3, "rtc") != 0)
+        return false;
+    for (size_t i = 3; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+std::optional<std::string> FindWakeRtc(const std::string& sysfsRoot) {
+    const std::string classDir = sysfsRoot + "/class/rtc";
+    DIR* listing = ::opendir(classDir.c_str());
+    if (!listing)
+        return std::nullopt;
+    std::vector<std::string> withAlarm;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (IsRtcName(name) && ::access((classDir + "/" + name + "/wakealarm").c_str(), F_OK) == 0)
+            withAlarm.push_back(name);
+    }
+    ::closedir(listing);
+    if (withAlarm.empty())
+        return std::nullopt;
+    for (const auto& name : withAlarm)
+        if (ReadAttribute(classDir + "/" + name + "/hctosys") == "1")
+            return name;
+    auto number = [](const std::string& name) { return std::stoul(name.substr(3)); };
+    std::string best = withAlarm.front();
+    for (const auto& name : withAlarm)
+        if (number(name) < number(best))
+            best = name;
+    return best;
+}
+
+TRtc::TRtc(const std::string& sysfsRoot, const std::string& name)
+    : name_(name), dir_(sysfsRoot + "/class/rtc/" + name) {}
+
+std::optional<int64_t> TRtc::WakeAlarm() const {
+    const std::string path = dir_ + "/wakealarm";
+    const auto text = ReadAttribute(path);
+    if (!text) {
+        syslog(LOG_ERR, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    if (text->empty())
+        return 0;
+    const auto value = ParseSeconds(*text);
+    if (!value)
+        syslog(LOG_ERR, "cannot read %s: unexpected contents", path.c_str());
+    return value;
+}
+
+bool TRtc::SetWakeAlarm(int64_t moment) const {
+    const std::string path = dir_ + "/wakealarm";
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%lld\n", static_cast<long long>(moment));
+    TUniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    ssize_t written = -1;
+    if (fd) {
+        do
+            written = ::write(fd.Get(), text, static_cast<size_t>(length));
+        while (written < 0 && errno == EINTR);
+    }
+    if (written != length) {
+        syslog(LOG_ERR, "cannot write %lld to %s: %s", static_cast<long long>(moment), path.c_str(),
+               written < 0 ? std::strerror(errno) : "short write");
+        return false;
+    }
+    return true;
+}
+
+std::optional<int64_t> TRtc::SinceEpoch() const {
+    const auto text = ReadAttribute(dir_ + "/since_epoch");
+    return text ? ParseSeconds(*text) : std::nullopt;
+}

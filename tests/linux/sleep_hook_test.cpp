@@ -1,0 +1,483 @@
+// The sleep hook, run as the built program against a fake sysfs tree and a
+// fake tree of users' runtime directories. The fake `wakealarm` is a plain
+// file: the hook reads "" or "0" as no alarm and clears by writing 0, as the
+// kernel's attribute behaves.
+
+#include "sleep_hook/wake_file.h"
+#include "tests/support/temp_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <linux/capability.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool AsRoot = ::geteuid() == 0;
+
+// Users' directories are named by uid; they and their files belong to that
+// uid where the test may hand files to others, else all to the test's user.
+constexpr uid_t UserA = 1000;
+constexpr uid_t UserB = 1001;
+
+int64_t Now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::string Line(int64_t value) {
+    return std::to_string(value) + "\n";
+}
+
+void Own(const fs::path& path, uid_t uid) {
+    if (AsRoot) {
+        ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+    }
+}
+
+class SleepHookTree {
+public:
+    SleepHookTree() {
+        fs::create_directories(users_);
+        fs::create_directories(state_);
+    }
+
+    const fs::path& Root() const { return dir_.Path(); }
+    const fs::path& Users() const { return users_; }
+    fs::path Alarm(const char* rtc = "rtc0") const {
+        return sys_ / "class/rtc" / rtc / "wakealarm";
+    }
+
+    // A clock with a wake alarm holding `alarm` ("" when unset).
+    void AddRtc(const char* name, const std::string& alarm, const char* hctosys = nullptr) {
+        const fs::path dir = sys_ / "class/rtc" / name;
+        fs::create_directories(dir);
+        WriteFileBytes(dir / "wakealarm", alarm);
+        if (hctosys)
+            WriteFileBytes(dir / "hctosys", std::string(hctosys) + "\n");
+    }
+
+    // <users>/<uid>/zornik for `uid`, made when needed.
+    fs::path WakeDir(uid_t uid) {
+        const fs::path user = users_ / std::to_string(uid);
+        const fs::path dir = user / "zornik";
+        if (!fs::exists(dir)) {
+            fs::create_directories(dir);
+            fs::permissions(user, fs::perms::owner_all);
+            Own(user, uid);
+            Own(dir, uid);
+        }
+        return dir;
+    }
+
+    void Publish(uid_t uid, const std::string& contents) {
+        const fs::path file = WakeDir(uid) / "wake";
+        WriteFileBytes(file, contents);
+        Own(file, uid);
+    }
+
+    struct TRun {
+        int status = -1;
+        std::string log;
+    };
+
+    // Runs the hook with this tree for its roots and nothing else in its
+    // environment. `withoutDacOverride`: root's power to write any file is
+    // taken from it, so a read-only file stays read-only.
+    TRun Run(const char* phase, bool withoutDacOverride = false) const {
+        const fs::path logFile = Root() / "hook.log";
+        const std::string sysfs = "ZORNIK_SYSFS_ROOT=" + sys_.string();
+        const std::string runtime = "ZORNIK_RUNTIME_ROOT=" + users_.string();
+        const std::string state = "ZORNIK_STATE_DIR=" + state_.string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (withoutDacOverride && AsRoot && ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0)
+                ::_exit(77);
+            const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(log, 2);
+            const char* argv[] = {ZORNIK_SLEEP_HOOK, phase, "suspend", nullptr};
+            const char* envp[] = {sysfs.c_str(), runtime.c_str(), state.c_str(), nullptr};
+            ::execve(ZORNIK_SLEEP_HOOK, const_cast<char**>(argv), const_cast<char**>(envp));
+            ::_exit(127);
+        }
+        TRun run;
+        // A hook that blocks would hold up the sleep: generous, but bounded.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(pid, &run.status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &run.status, 0);
+                ADD_FAILURE() << "the hook did not end";
+                return run;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        run.log = fs::exists(logFile) ? ReadFileBytes(logFile) : "";
+        return run;
+    }
+
+private:
+    TTempDirectory dir_;
+    fs::path sys_ = dir_.Path() / "sys";
+    fs::path users_ = dir_.Path() / "run/user";
+    fs::path state_ = dir_.Path() / "run";
+};
+
+// Runs the hook and checks that it ended normally with exit code 0.
+std::string RunOk(const SleepHookTree& tree, const char* phase, bool withoutDacOverride = false) {
+    const auto run = tree.Run(phase, withoutDacOverride);
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 77)
+        return "skip";
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << "status " << run.status << "\n"
+        << run.log;
+    return run.log;
+}
+
+std::string Read(const fs::path& file) {
+    return ReadFileBytes(file);
+}
+
+// Both "" and "0" are the kernel's "no alarm" here.
+bool Unset(const std::string& alarm) {
+    return alarm.empty() || alarm == "0\n";
+}
+
+TEST(WakeFile, Verdicts) {
+    const int64_t now = 1'800'000'000;
+    const int64_t year = 366 * 86400;
+    struct Case {
+        std::string contents;
+        TWakeFileVerdict verdict;
+        int64_t moment;
+    };
+    const Case cases[] = {
+        {Line(now + 1), TWakeFileVerdict::Valid, now + 1},
+        {std::to_string(now + 60), TWakeFileVerdict::Valid, now + 60},
+        {"000" + Line(now + 60), TWakeFileVerdict::Valid, now + 60},
+        {Line(now + year), TWakeFileVerdict::Valid, now + year},
+        {Line(now + year + 1), TWakeFileVerdict::TooFarAhead, 0},
+        {"999999999999999999999", TWakeFileVerdict::TooLong, 0},
+        {"99999999999999999999", TWakeFileVerdict::TooFarAhead, 0},
+        {"9999999999999999999\n", TWakeFileVerdict::TooFarAhead, 0},
+        {Line(now), TWakeFileVerdict::Past, 0},
+        {"0\n", TWakeFileVerdict::Past, 0},
+        {"", TWakeFileVerdict::NotDecimal, 0},
+        {"\n", TWakeFileVerdict::NotDecimal, 0},
+        {"+" + Line(now + 60), TWakeFileVerdict::NotDecimal, 0},
+        {"-" + Line(now + 60), TWakeFileVerdict::NotDecimal, 0},
+        {" " + Line(now + 60), TWakeFileVerdict::NotDecimal, 0},
+        {std::to_string(now + 60) + "\r\n", TWakeFileVerdict::NotDecimal, 0},
+        {std::string("18\0"
+                     "00000000\n",
+                     11),
+         TWakeFileVerdict::NotDecimal, 0},
+        {"0x6B49D200\n", TWakeFileVerdict::NotDecimal, 0},
+        {Line(now + 60) + "\n", TWakeFileVerdict::MoreThanOneLine, 0},
+        {Line(now + 60) + "1\n", TWakeFileVerdict::MoreThanOneLine, 0},
+    };
+    for (const auto& c : cases) {
+        const TWakeFile parsed = ParseWakeFile(c.contents, now);
+        EXPECT_EQ(parsed.verdict, c.verdict) << "contents: " << c.contents;
+        EXPECT_EQ(parsed.moment, c.moment) << "contents: " << c.contents;
+    }
+}
+
+TEST(WakeFile, PresentMomentsAtTheEndsOfTheRangeDoNotOverflow) {
+    struct Case {
+        int64_t now;
+        const char* contents;
+        TWakeFileVerdict verdict;
+    };
+    const Case cases[] = {
+        // The present is never before 1970.
+        {INT64_MIN, "0", TWakeFileVerdict::Past},
+        {-1, "1", TWakeFileVerdict::Valid},
+        {INT64_MAX, "9223372036854775807", TWakeFileVerdict::Past},
+        {INT64_MAX - 1, "9223372036854775807", TWakeFileVerdict::Valid},
+        {INT64_MAX - 1, "9223372036854775808", TWakeFileVerdict::TooFarAhead},
+        {INT64_MAX - 1, "99999999999999999999", TWakeFileVerdict::TooFarAhead},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseWakeFile(c.contents, c.now).verdict, c.verdict)
+            << c.now << " " << c.contents;
+}
+
+TEST(SleepHook, SetsTheEarliestValidMomentOfAllUsers) {
+    SleepHookTree tree;
+    tree.AddRtc("rtc0", "");
+    const int64_t now = Now();
+    tree.Publish(UserA, Line(now + 7200));
+    tree.Publish(UserB, Line(now + 3600));
+    tree.Publish(0, Line(now - 60)); // a file left by a crash
+    const std::string log = RunOk(tree, "pre");
+    EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+    EXPECT_NE(log.find("/0/zornik/wake: a moment in the past"), std::string::npos) << log;
+
+    // After the sleep the alarm it set is taken back.
+    RunOk(tree, "post");
+    EXPECT_TRUE(Unset(Read(tree.Alarm()))) << Read(tree.Alarm());
+    // Nothing recorded is left: a second "post" changes nothing.
+    WriteFileBytes(tree.Alarm(), Line(now + 3600));
+    RunOk(tree, "post");
+    EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+}
+
+TEST(SleepHook, AlarmsAlreadySetBeforeTheSleep) {
+    const int64_t now = Now();
+    {
+        SCOPED_TRACE("an earlier alarm is kept, before and after the sleep");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", Line(now + 600));
+        tree.Publish(UserA, Line(now + 3600));
+        EXPECT_NE(RunOk(tree, "pre").find("kept the earlier wake alarm"), std::string::npos);
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 600));
+        RunOk(tree, "post");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 600));
+    }
+    {
+        SCOPED_TRACE("a later alarm gives way for the sleep and is put back after it");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", Line(now + 9000));
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+        RunOk(tree, "post");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 9000));
+    }
+    {
+        SCOPED_TRACE("an alarm that has passed is replaced and not put back");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", Line(now - 100));
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+        RunOk(tree, "post");
+        EXPECT_TRUE(Unset(Read(tree.Alarm()))) << Read(tree.Alarm());
+    }
+}
+
+TEST(SleepHook, AfterTheSleepOnlyItsOwnAlarmIsCleared) {
+    const int64_t now = Now();
+    {
+        SCOPED_TRACE("someone set another alarm during the sleep");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        WriteFileBytes(tree.Alarm(), Line(now + 5000));
+        EXPECT_NE(RunOk(tree, "post").find("not the one this hook set"), std::string::npos);
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 5000));
+    }
+    {
+        SCOPED_TRACE("the alarm woke the machine, and the kernel cleared it");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", Line(now + 9000));
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        WriteFileBytes(tree.Alarm(), "");
+        RunOk(tree, "post");
+        // The later alarm it had replaced is back.
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 9000));
+    }
+    {
+        SCOPED_TRACE("a post that never came: the next pre takes the old alarm back first");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        tree.Publish(UserA, Line(now + 7200));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 7200));
+        RunOk(tree, "post");
+        EXPECT_TRUE(Unset(Read(tree.Alarm()))) << Read(tree.Alarm());
+    }
+}
+
+TEST(SleepHook, EveryUntrustedFileIsIgnoredWithOneLogLine) {
+    const int64_t now = Now();
+    const std::string early = Line(now + 600);
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        // Puts the bad entry in place of UserB's wake file in `dir`.
+        std::function<void(SleepHookTree&, const fs::path& dir)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"link to a valid file", false,
+         [&](SleepHookTree& tree, const fs::path& dir) {
+             WriteFileBytes(tree.Root() / "elsewhere", early);
+             fs::create_symlink(tree.Root() / "elsewhere", dir / "wake");
+         },
+         "a symbolic link"},
+        {"FIFO with no writer", false,
+         [](SleepHookTree&, const fs::path& dir) {
+             ASSERT_EQ(::mkfifo((dir / "wake").c_str(), 0600), 0);
+             Own(dir / "wake", UserB);
+         },
+         "not a regular file"},
+        {"directory", false,
+         [](SleepHookTree&, const fs::path& dir) {
+             fs::create_directory(dir / "wake");
+             Own(dir / "wake", UserB);
+         },
+         "not a regular file"},
+        {"owned by another user", true,
+         [&](SleepHookTree&, const fs::path& dir) {
+             WriteFileBytes(dir / "wake", early);
+             Own(dir / "wake", UserA);
+         },
+         "not owned by the user of its directory"},
+        {"zornik directory is a link to another user's", false,
+         [&](SleepHookTree& tree, const fs::path& dir) {
+             fs::remove(dir);
+             fs::create_symlink(tree.WakeDir(UserA), dir);
+         },
+         "a link or not a directory"},
+        {"two lines", false,
+         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, early + early); },
+         "more than one line"},
+        {"letters", false,
+         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, "soon\n"); },
+         "not a decimal number"},
+        {"empty", false, [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, ""); },
+         "not a decimal number"},
+        {"long", false,
+         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, std::string(4096, '1')); },
+         "longer than one line"},
+        {"past", false,
+         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, Line(now - 1)); },
+         "a moment in the past"},
+        {"beyond a year", false,
+         [&](SleepHookTree& tree, const fs::path&) {
+             tree.Publish(UserB, Line(now + 367 * 86400));
+         },
+         "more than 366 days ahead"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !AsRoot)
+            continue;
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        tree.Publish(UserA, Line(now + 7200));
+        c.make(tree, tree.WakeDir(UserB));
+        const std::string log = RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 7200));
+        const std::string path = (tree.Users() / std::to_string(UserB) / "zornik").string();
+        EXPECT_NE(log.find("ignoring " + path), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("ignoring " + path), log.rfind("ignoring " + path)) << log;
+        // A link is never followed to what it names, for reading or writing.
+        if (fs::exists(tree.Root() / "elsewhere")) {
+            EXPECT_EQ(Read(tree.Root() / "elsewhere"), early);
+        }
+    }
+}
+
+TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
+    const int64_t now = Now();
+    {
+        SCOPED_TRACE("no real-time clock");
+        SleepHookTree tree;
+        tree.Publish(UserA, Line(now + 3600));
+        EXPECT_NE(RunOk(tree, "pre").find("no real-time clock with a wake alarm"),
+                  std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a clock without a wake alarm");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        fs::remove(tree.Alarm());
+        tree.Publish(UserA, Line(now + 3600));
+        EXPECT_NE(RunOk(tree, "pre").find("no real-time clock"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a read-only wake alarm");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        fs::permissions(tree.Alarm(), fs::perms::owner_read | fs::perms::group_read);
+        tree.Publish(UserA, Line(now + 3600));
+        const std::string log = RunOk(tree, "pre", true);
+        if (log == "skip")
+            GTEST_SKIP() << "cannot take CAP_DAC_OVERRIDE from the hook";
+        EXPECT_NE(log.find("cannot write"), std::string::npos) << log;
+        EXPECT_EQ(Read(tree.Alarm()), "");
+        // Nothing set, nothing recorded: "post" leaves the clock alone.
+        fs::permissions(tree.Alarm(), fs::perms::owner_write, fs::perm_options::add);
+        WriteFileBytes(tree.Alarm(), Line(now + 3600));
+        RunOk(tree, "post");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+    }
+    {
+        SCOPED_TRACE("no runtime root");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        fs::remove_all(tree.Users());
+        EXPECT_NE(RunOk(tree, "pre").find("cannot open the runtime root"), std::string::npos);
+        EXPECT_EQ(Read(tree.Alarm()), "");
+    }
+    {
+        SCOPED_TRACE("an unknown phase");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        tree.Publish(UserA, Line(now + 3600));
+        EXPECT_NE(RunOk(tree, "resume").find("unknown phase"), std::string::npos);
+        EXPECT_EQ(Read(tree.Alarm()), "");
+    }
+}
+
+TEST(SleepHook, TheClockThatWakesTheMachineInItsOwnTime) {
+    const int64_t now = Now();
+    {
+        SCOPED_TRACE("the clock that set the system time, of several with an alarm");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "", "0");
+        tree.AddRtc("rtc1", "", "1");
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm("rtc1")), Line(now + 3600));
+        EXPECT_EQ(Read(tree.Alarm("rtc0")), "");
+        RunOk(tree, "post");
+        EXPECT_TRUE(Unset(Read(tree.Alarm("rtc1"))));
+    }
+    {
+        SCOPED_TRACE("rtc0 before the others; a clock without an alarm is passed over");
+        SleepHookTree tree;
+        tree.AddRtc("rtc2", "");
+        tree.AddRtc("rtc0", "");
+        fs::create_directories(tree.Alarm("rtc1").parent_path());
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm("rtc0")), Line(now + 3600));
+        EXPECT_EQ(Read(tree.Alarm("rtc2")), "");
+    }
+    {
+        SCOPED_TRACE("a clock kept in local time, three hours ahead of UTC");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        WriteFileBytes(tree.Alarm().parent_path() / "since_epoch", Line(now + 3 * 3600));
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        // A second's tick between the test and the hook is allowed for.
+        const int64_t set = std::stoll(Read(tree.Alarm()));
+        EXPECT_GE(set, now + 4 * 3600 - 2);
+        EXPECT_LE(set, now + 4 * 3600);
+    }
+}
+
+} // namespace
