@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,11 +31,27 @@ TEST(HeadlessLoop, RunUntilWaitsForAPostFromAnotherThread) {
     other.join();
 }
 
-TEST(HeadlessLoop, RunEndsAtQuit) {
+TEST(HeadlessLoop, RunEndsAtQuitAndEachQuitEndsOneRun) {
     THeadlessLoop loop;
-    std::thread other([&] { loop.Post([&] { loop.Quit(); }); });
+    std::vector<std::string> order;
+    // A Quit before Run ends the next Run once the calls queued so far ran.
+    loop.Post([&] { order.push_back("queued"); });
+    loop.Quit();
+    loop.Run();
+    EXPECT_THAT(order, testing::ElementsAre("queued"));
+    // That Quit is used up: this Run waits for another thread's work and ends
+    // at the Quit inside it, after the rest of that call.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop.Post([&] {
+            order.push_back("posted");
+            loop.Quit();
+            order.push_back("after quit");
+        });
+    });
     loop.Run();
     other.join();
+    EXPECT_THAT(order, testing::ElementsAre("queued", "posted", "after quit"));
 }
 
 TEST(HeadlessLoop, TimerTicksRepeatedlyUntilItsHandleIsGone) {
