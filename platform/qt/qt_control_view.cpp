@@ -1,6 +1,7 @@
 #include "platform/qt/qt_control_view.h"
 
 #include "platform/framework/form.h"
+#include "platform/qt/qt_double_clicks.h"
 #include "platform/qt/qt_graphics.h"
 
 #include <QWidget>
@@ -14,6 +15,9 @@ bool ShowsHints(const TControl& control) {
 
 TQtControlView::TQtControlView(TControl& model, QWidget& widget) : model_(&model), widget_(widget) {
     model_->AddView(this);
+    // Wherever a control is shown, a double click goes only to the control
+    // that got the first press, as the handlers of double clicks expect.
+    RouteDoubleClicksAsWindows();
 }
 
 TQtControlView::~TQtControlView() {

@@ -1,7 +1,9 @@
 #pragma once
 // What every Qt view of a control shares: it registers with its model,
 // mirrors the common properties (bounds, hint, colour, font, enabled,
-// visible) and lets go of the model when either side goes away.
+// visible) and lets go of the model when either side goes away. Creating
+// one routes the application's double clicks as Windows does
+// (qt_double_clicks.h).
 
 #include "platform/framework/control.h"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program against a mock logind on a private bus: a double click on
-# each of the three power buttons makes its logind call, and a right click on
+# each of the three power buttons makes its logind call, a double click that
+# begins on the collapsed or hidden button makes none, and a right click on
 # the hibernate button opens the playlist with the desktop's handler for it
 # (a recording handler here), never a power call.
 # Usage: power_buttons_test.sh <path of the program>
@@ -47,8 +48,33 @@ start_program "$dir" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
 wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
 win=$(find_window '^Зорник - 2008$')
 expect_geometry "$win" "0 $((H - 48)) 18 18" "collapsed at start"
-xdotool mousemove 9 $((H - 39)) click 1
-expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
+power_calls() { mock_logind_calls | grep -E '^(Hibernate|Suspend|PowerOff|Reboot|Terminate)'; }
+no_power_calls() {
+    sleep 1
+    [ -z "$(power_calls)" ] || fail "$1 made a power call: $(power_calls)"
+}
+
+# The first press of these double clicks expands the window, which puts the
+# log-off button under the pointer for the second press: that press is an
+# ordinary one, as the double click began on another control.
+step "a double click on the collapsed button only expands the window"
+xdotool mousemove 9 $((H - 39)) click --repeat 2 --delay 150 1
+expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded by the double click"
+no_power_calls "a double click on the collapsed button"
+
+step "a double click on the hidden button only brings the window back"
+sleep 0.6
+xdotool mousemove 9 $((H - 61)) click 1
+expect_geometry "$win" "0 $((H - 48)) 18 18" "collapsed"
+sleep 0.6
+# A right click in the collapsed button's second lowest row hides it under the
+# pointer, which rests on the hidden button's top row without moving.
+xdotool mousemove 9 $((H - 32)) click 3
+expect_geometry "$win" "0 $((H - 32)) 18 18" "hidden"
+sleep 0.6
+xdotool click --repeat 2 --delay 150 1
+expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded by the double click"
+no_power_calls "a double click on the hidden button"
 top=$((H - 70))
 sleep 0.6 # no double click with the next press
 
@@ -58,9 +84,7 @@ wait_until 30 test -f "$WORK/opened" || fail "the playlist was not opened"
 [ "$(cat "$WORK/opened")" = "$(printf '1\n%s' "$dir/PlayList.m3u")" ] ||
     fail "the handler got: $(cat "$WORK/opened")"
 [ -z "$(find "$WORK" -name injected)" ] || fail "a file name reached a shell"
-sleep 1
-power_calls() { mock_logind_calls | grep -E '^(Hibernate|Suspend|PowerOff|Reboot|Terminate)'; }
-[ -z "$(power_calls)" ] || fail "a right click made a power call: $(power_calls)"
+no_power_calls "a right click"
 
 double_click() {
     sleep 0.6

@@ -3,6 +3,7 @@
 
 #include "platform/framework/controls.h"
 #include "platform/qt/qt_check_box_view.h"
+#include "platform/qt/qt_double_clicks.h"
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_panel_view.h"
 #include "platform/qt/qt_picker_view.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <set>
@@ -75,9 +77,11 @@ protected:
 
     template <class V> V& View(const TControl& c) { return *dynamic_cast<V*>(view->ViewOf(&c)); }
 
-    void Mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, QPoint pos = {5, 5}) {
+    void Mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, QPoint pos = {5, 5},
+               quint64 timestamp = 0) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
         QMouseEvent e(type, pos, w.mapToGlobal(pos), button, held, Qt::NoModifier);
+        e.setTimestamp(timestamp);
         QApplication::sendEvent(&w, &e);
     }
 
@@ -214,6 +218,48 @@ TEST_F(QtViewsTest, PanelMouseGesturesReachTheModelAsVclOrdersThem) {
     Mouse(w, QEvent::MouseMove, Qt::NoButton, {7, 8});
     EXPECT_THAT(events, ElementsAre("popup", "move 7,8"));
     EXPECT_TRUE(w.hasMouseTracking());
+}
+
+TEST_F(QtViewsTest, ADoubleClickReachesOnlyTheControlThatGotItsFirstPress) {
+    panel.SetBounds(20, -1, 20, 20);
+    view = std::make_unique<TQtFormView>(form);
+    QWidget& s = View<QWidget>(status);
+    QWidget& p = View<QWidget>(panel);
+    panel.OnClick = [this](TObject*) { events.push_back("panel click"); };
+    panel.OnDblClick = [this](TObject*) { events.push_back("panel dblclick"); };
+    // The window changed between the presses: the second lands on another
+    // panel, for which it is an ordinary press, and its release a click.
+    Mouse(s, QEvent::MouseButtonPress, Qt::LeftButton, {5, 5}, 1000);
+    Mouse(s, QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5}, 1050);
+    Mouse(p, QEvent::MouseButtonDblClick, Qt::LeftButton, {5, 5}, 1100);
+    Mouse(p, QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5}, 1150);
+    EXPECT_THAT(events, ElementsAre("click", "panel click"));
+    // The form's own ground is a control of its own as well.
+    events.clear();
+    Mouse(*view, QEvent::MouseButtonPress, Qt::LeftButton, {150, 30}, 2000);
+    Mouse(*view, QEvent::MouseButtonRelease, Qt::LeftButton, {150, 30}, 2050);
+    Mouse(s, QEvent::MouseButtonDblClick, Qt::LeftButton, {5, 5}, 2100);
+    Mouse(s, QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5}, 2150);
+    EXPECT_THAT(events, ElementsAre("click"));
+    // Both presses on one panel: its double click.
+    events.clear();
+    Mouse(p, QEvent::MouseButtonPress, Qt::LeftButton, {5, 5}, 3000);
+    Mouse(p, QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5}, 3050);
+    Mouse(p, QEvent::MouseButtonDblClick, Qt::LeftButton, {5, 5}, 3100);
+    Mouse(p, QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5}, 3150);
+    EXPECT_THAT(events, ElementsAre("panel click", "panel dblclick"));
+
+    // What counts as one control: a picker with its inner edit field, each
+    // panel, the form; a widget of no control stands for itself.
+    auto& picker = View<QWidget>(time);
+    QWidget* field = picker.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QWidget loose;
+    const std::pair<QWidget*, QWidget*> table[] = {
+        {field, &picker}, {&picker, &picker}, {&s, &s}, {view.get(), view.get()}, {&loose, &loose},
+    };
+    for (const auto& [widget, control] : table)
+        EXPECT_EQ(ControlOfWidget(widget), control) << widget->metaObject()->className();
 }
 
 TEST_F(QtViewsTest, PanelsShowThePictogramOfTheirCaptionCodeOrTheTextItself) {
