@@ -11,7 +11,9 @@ seconds=${ZORNIK_FUZZ_SECONDS:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 out=$src/build/fuzz
-mkdir -p "$out/artifacts"
+# The targets' scratch files: what a failed input leaves stays here.
+export TMPDIR=$out/tmp
+mkdir -p "$out/artifacts" "$TMPDIR"
 status=0
 for seeds in fuzz/corpus/*/; do
     name=$(basename "$seeds")

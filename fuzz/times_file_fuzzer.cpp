@@ -5,6 +5,7 @@
 // day, wake first, or fails with the conversion error of its first bad line.
 
 #include "fuzz/format_cases.h"
+#include "fuzz/fuzz_directory.h"
 #include "main_window/times_file.h"
 #include "platform/runtime/datetime_text.h"
 #include "platform/runtime/exceptions.h"
@@ -135,13 +136,12 @@ void RunInput(const std::string& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char name[] = "/tmp/zornik-fuzz-XXXXXX";
     home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (home < 0 || mkdtemp(name) == nullptr) {
-        std::perror("temporary directory");
+    if (home < 0) {
+        std::perror("current directory");
         std::abort();
     }
-    directory = name;
+    directory = MakeFuzzDirectory();
     std::atexit(RemoveDirectory);
     FuzzFormatCases();
     return 0;
