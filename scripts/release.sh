@@ -3,7 +3,8 @@
 # for size and stripped, each packed with the README into
 # build/release/zornik-<version>-<arch>.zip, and the Linux package beside them
 # (scripts/package.sh, given the release directory). Fails when a program
-# imports a DLL that Windows does not ship or is larger than 1 MiB.
+# imports a DLL that Windows does not ship or is larger than 1 MiB, or when
+# the 64-bit one fails the whole-program tests of the windows preset's build.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
@@ -47,6 +48,13 @@ for arch in x86_64 i686; do
     version=$(<"$build/version.txt")
     exe=$build/app/zornik.exe
     check "$exe" "$arch-w64-mingw32-objdump" || status=1
+    # The whole-program tests of the Windows build, on the program users get.
+    if [ "$arch" = x86_64 ] && [ -f build/windows/tests/win32_program_test.exe ]; then
+        ZORNIK_PROGRAM=$exe xvfb-run -a ctest --preset windows -R '^win32_program_test$' ||
+            status=1
+    elif [ "$arch" = x86_64 ]; then
+        echo "No windows build: $exe was not started (build the windows preset first)" >&2
+    fi
     zip=$out/zornik-$version-$arch.zip
     rm -f "$zip"
     zip -q -j -X "$zip" "$exe" README.md

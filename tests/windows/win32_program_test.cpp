@@ -12,15 +12,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The program's path as Windows sees it (Wine maps the Unix root to Z:).
+// The program's path as Windows sees it (Wine maps the Unix root to Z:). The
+// environment's ZORNIK_PROGRAM names another build of it: the release step
+// runs these tests on the program users get.
 std::wstring ProgramPath() {
     std::string path = ZORNIK_PROGRAM;
+    if (const char* other = std::getenv("ZORNIK_PROGRAM"); other != nullptr && *other != '\0')
+        path = other;
     if (!path.empty() && path[0] == '/') {
         path = "Z:" + path;
         std::replace(path.begin(), path.end(), '/', '\\');
