@@ -5,12 +5,18 @@
 // bus address comes from sd_bus_open_system, which honours
 // DBUS_SYSTEM_BUS_ADDRESS. Without logind every request fails: nothing here
 // touches /sys/power or calls reboot(2).
+//
+// logind answers Suspend and Hibernate as soon as the request is queued. A
+// standby or hibernation request here returns, as SetSystemPowerState does,
+// only once the machine is back: it follows logind's PrepareForSleep signal,
+// true as the sleep begins and false after the resume.
 
-#include "platform/kernel/power.h"
+#include "platform/linux/logind_power.h"
 
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -198,6 +204,78 @@ bool CallManager(sd_bus* bus, const char* method) {
                               "b", 0) >= 0;
 }
 
+class TSlot {
+public:
+    ~TSlot() { sd_bus_slot_unref(slot_); }
+    sd_bus_slot** out() { return &slot_; }
+
+private:
+    sd_bus_slot* slot_ = nullptr;
+};
+
+struct TSleepProgress {
+    bool began = false;
+    bool resumed = false;
+    bool logindGone = false;
+};
+
+int OnPrepareForSleep(sd_bus_message* message, void* data, sd_bus_error*) {
+    auto& progress = *static_cast<TSleepProgress*>(data);
+    int starting = 0;
+    if (sd_bus_message_read(message, "b", &starting) < 0)
+        return 0;
+    if (starting)
+        progress.began = true;
+    else if (progress.began)
+        progress.resumed = true;
+    return 0;
+}
+
+int OnNameOwnerChanged(sd_bus_message* message, void* data, sd_bus_error*) {
+    const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+    if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
+        std::strcmp(name, kLogin) == 0 && *newOwner == '\0')
+        static_cast<TSleepProgress*>(data)->logindGone = true;
+    return 0;
+}
+
+// Asks logind for `method` (Suspend or Hibernate) and waits on this thread:
+// true after the resume; false when logind refuses, when the sleep has not
+// begun within `startBound`, or when logind or the bus goes away.
+bool SleepAndWait(sd_bus* bus, const char* method, std::chrono::milliseconds startBound) {
+    TSleepProgress progress;
+    TSlot match, ownerMatch;
+    // Subscribed before the request, so neither signal can be missed.
+    if (sd_bus_match_signal(bus, match.out(), kLogin, kManagerPath, kManager, "PrepareForSleep",
+                            OnPrepareForSleep, &progress) < 0 ||
+        sd_bus_match_signal(bus, ownerMatch.out(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "NameOwnerChanged", OnNameOwnerChanged,
+                            &progress) < 0)
+        return false;
+    if (!CallManager(bus, method))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + startBound;
+    while (!progress.resumed) {
+        const int processed = sd_bus_process(bus, nullptr);
+        if (processed < 0 || progress.logindGone)
+            return false;
+        if (processed > 0)
+            continue;
+        // Once the sleep has begun, the machine is down for as long as it is.
+        uint64_t timeoutUs = UINT64_MAX;
+        if (!progress.began) {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
+                return false;
+            timeoutUs =
+                static_cast<uint64_t>(std::chrono::ceil<std::chrono::microseconds>(left).count());
+        }
+        if (sd_bus_wait(bus, timeoutUs) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool TerminateSession(sd_bus* bus, const std::string& path) {
     TError error;
     return sd_bus_call_method(bus, kLogin, path.c_str(), kSession, "Terminate", error.get(),
@@ -205,7 +283,7 @@ bool TerminateSession(sd_bus* bus, const std::string& path) {
 }
 
 // Carries out `action` over a fresh connection.
-bool Act(TPowerAction action, bool force) {
+bool Act(TPowerAction action, bool force, std::chrono::milliseconds sleepStartBound) {
     TBus bus;
     if (!bus)
         return false;
@@ -214,7 +292,8 @@ bool Act(TPowerAction action, bool force) {
     case TPowerAction::Hibernate:
         if (!force && BlockInhibited(bus.get(), "sleep"))
             return false;
-        return CallManager(bus.get(), action == TPowerAction::Suspend ? "Suspend" : "Hibernate");
+        return SleepAndWait(bus.get(), action == TPowerAction::Suspend ? "Suspend" : "Hibernate",
+                            sleepStartBound);
     case TPowerAction::PowerOff:
     case TPowerAction::Shutdown:
     case TPowerAction::Reboot:
@@ -235,6 +314,9 @@ bool CanAllows(const std::optional<std::string>& answer) {
 
 class TLogindPower final : public TPowerBackend {
 public:
+    explicit TLogindPower(std::chrono::milliseconds sleepStartBound)
+        : sleepStartBound_(sleepStartBound) {}
+
     bool IsNtFamily() override {
         TBus bus;
         return bus && NameKnown(bus.get(), kLogin);
@@ -261,16 +343,25 @@ public:
     }
 
     bool SetSystemPowerState(bool suspend, bool force) override {
-        return Act(suspend ? TPowerAction::Suspend : TPowerAction::Hibernate, force);
+        return Act(suspend ? TPowerAction::Suspend : TPowerAction::Hibernate, force,
+                   sleepStartBound_);
     }
 
     bool ExitWindowsEx(unsigned flags, unsigned) override {
-        return Act(ExitWindowsAction(flags), (flags & (ewxForce | ewxForceIfHung)) != 0);
+        return Act(ExitWindowsAction(flags), (flags & (ewxForce | ewxForceIfHung)) != 0,
+                   sleepStartBound_);
     }
+
+private:
+    const std::chrono::milliseconds sleepStartBound_;
 };
 
 } // namespace
 
+std::unique_ptr<TPowerBackend> MakeLogindPowerBackend(std::chrono::milliseconds sleepStartBound) {
+    return std::make_unique<TLogindPower>(sleepStartBound);
+}
+
 std::unique_ptr<TPowerBackend> MakeSystemPowerBackend() {
-    return std::make_unique<TLogindPower>();
+    return MakeLogindPowerBackend(kSleepStartBound);
 }

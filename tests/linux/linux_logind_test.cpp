@@ -4,8 +4,10 @@
 
 #include "platform/kernel/power.h"
 #include "platform/kernel/recording_power.h"
+#include "platform/linux/logind_power.h"
 #include "scheduler/pwrAPMUtils.h"
 #include "shutdown/pwrComponents.h"
+#include "tests/support/env_scope.h"
 #include "tests/support/linux_mock_logind.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +17,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,21 +34,6 @@ namespace {
 
 const std::string kOwnPid = std::to_string(getpid());
 const std::string kGetSession = "GetSessionByPID " + kOwnPid;
-
-// Keeps an environment variable set or unset for one scope.
-class TEnvScope {
-public:
-    TEnvScope(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~TEnvScope() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 void ExpectPrivateBus(const TMockLogind& mock) {
     ASSERT_TRUE(mock.Ok()) << mock.Error();
@@ -61,6 +50,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ExpectPrivateBus(mock));
         ASSERT_TRUE(mock.AddSession("c7", getuid()));
+        // A machine that sleeps and is back at once.
+        ASSERT_TRUE(mock.SleepOnRequest(std::chrono::milliseconds(0)));
         mock.TakeCalls();
     }
 
@@ -217,6 +208,68 @@ TEST_F(LinuxLogindTest, RequestsFromSeveralThreads) {
     const auto calls = mock.TakeCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "CanSuspend"), 3 * perThread);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Suspend False"), 3 * perThread);
+}
+
+// Standby and hibernation return as SetSystemPowerState does: after the
+// resume, at once when refused, and after the bound when the sleep never
+// begins. The bound covers only the start: a long sleep is waited out.
+TEST_F(LinuxLogindTest, SleepRequestsReturnWhenTheMachineIsBack) {
+    using namespace std::chrono;
+    const std::string emit =
+        "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', ";
+    struct Case {
+        const char* name;
+        std::function<bool()> setUp;
+        milliseconds bound;
+        bool result;
+        milliseconds atLeast;
+        milliseconds lessThan;
+    };
+    const Case cases[] = {
+        {"asleep longer than the bound", [&] { return mock.SleepOnRequest(milliseconds(1500)); },
+         milliseconds(300), true, milliseconds(1500), hours(1)},
+        {"refused", [&] { return mock.RefuseSleep(); }, seconds(600), false, milliseconds(0),
+         seconds(300)},
+        {"never begins", [&] { return mock.SetSleepMethods(""); }, milliseconds(500), false,
+         milliseconds(500), hours(1)},
+        {"a resume without a start", [&] { return mock.SetSleepMethods(emit + "[False])"); },
+         milliseconds(500), false, milliseconds(500), hours(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.setUp());
+        auto backend = MakeLogindPowerBackend(c.bound);
+        for (bool suspend : {true, false}) {
+            mock.TakeCalls();
+            const auto start = steady_clock::now();
+            EXPECT_EQ(backend->SetSystemPowerState(suspend, true), c.result) << suspend;
+            const auto took = steady_clock::now() - start;
+            EXPECT_GE(took, c.atLeast) << suspend;
+            EXPECT_LT(took, c.lessThan) << suspend;
+            // One request; a refusal is logged after it.
+            const auto calls = mock.TakeCalls();
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls[0], suspend ? "Suspend False" : "Hibernate False");
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                    [](const std::string& call) {
+                                        return call.find(" raised: ") == std::string::npos;
+                                    }),
+                      1);
+        }
+    }
+}
+
+// logind ends while the machine is down: the request gives up rather than
+// hold the thread for ever.
+TEST_F(LinuxLogindTest, SleepRequestEndsWhenLogindGoesAway) {
+    using namespace std::chrono;
+    ASSERT_TRUE(mock.SetSleepMethods(
+        "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', [True])\n"
+        "from gi.repository import GLib\nGLib.timeout_add(300, lambda: os._exit(0))"));
+    auto backend = MakeLogindPowerBackend(milliseconds(100));
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(backend->SetSystemPowerState(false, true));
+    EXPECT_GE(steady_clock::now() - start, milliseconds(300));
 }
 
 class LinuxLogindRefusingTest : public LinuxLogindTest {

@@ -300,6 +300,27 @@ void TMockLogind::ReleaseInhibitors() {
     TakeCalls();
 }
 
+bool TMockLogind::SetSleepMethods(const std::string& code) {
+    const bool ok = CallMock("AddMethod", "sssss", kManager, "Suspend", "b", "", code.c_str()) &&
+                    CallMock("AddMethod", "sssss", kManager, "Hibernate", "b", "", code.c_str());
+    TakeCalls();
+    return ok;
+}
+
+bool TMockLogind::SleepOnRequest(std::chrono::milliseconds asleep) {
+    const std::string emit =
+        "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', ";
+    // The lambda takes the mock as a default: it cannot see the method's locals.
+    return SetSleepMethods(emit + "[True])\nfrom gi.repository import GLib\nGLib.timeout_add(" +
+                           std::to_string(asleep.count()) + ", lambda self=self: " + emit +
+                           "[False]))");
+}
+
+bool TMockLogind::RefuseSleep() {
+    return SetSleepMethods("raise dbus.exceptions.DBusException('refused', "
+                           "name='org.freedesktop.DBus.Error.AccessDenied')");
+}
+
 int TMockLogind::InhibitorCount() {
     TClient client(address_);
     if (!client.get())
@@ -329,8 +350,9 @@ std::vector<std::string> TMockLogind::TakeCalls() {
             continue;
         const auto space = line.find(' ');
         std::string call = space == std::string::npos ? line : line.substr(space + 1);
-        // Property reads are not requests.
-        if (call.rfind("Get ", 0) == 0 || call.rfind("GetAll ", 0) == 0)
+        // Property reads are not requests, nor are the mock's own signals.
+        if (call.rfind("Get ", 0) == 0 || call.rfind("GetAll ", 0) == 0 ||
+            call.rfind("emit ", 0) == 0)
             continue;
         calls.push_back(std::move(call));
     }

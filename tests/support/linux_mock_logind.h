@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,20 @@ public:
     // The inhibitors logind lists now (-1: cannot tell).
     int InhibitorCount();
 
+    // Makes Suspend and Hibernate act as logind does for a machine that
+    // sleeps: PrepareForSleep(true) at once, PrepareForSleep(false) after
+    // `asleep`. Without this they answer and nothing follows, as when a
+    // sleep never begins.
+    bool SleepOnRequest(std::chrono::milliseconds asleep);
+    // Makes Suspend and Hibernate answer with an error, as logind refusing.
+    bool RefuseSleep();
+    // Replaces Suspend and Hibernate with `code` (python, dbusmock's AddMethod).
+    bool SetSleepMethods(const std::string& code);
+
     // The logind method calls logged since the last TakeCalls, as the mock
     // writes them without the time stamp: `Suspend False`, `GetSessionByPID
-    // 42`, `ListInhibitors`, `Terminate`. Property reads are left out, and so
-    // are the calls this fixture's own helpers make.
+    // 42`, `ListInhibitors`, `Terminate`. Property reads and emitted signals
+    // are left out, and so are the calls this fixture's own helpers make.
     std::vector<std::string> TakeCalls();
 
     // Ends the logind mock; the bus stays up.

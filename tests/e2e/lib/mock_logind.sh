@@ -3,7 +3,9 @@
 # then:
 #
 #   mock_logind_start "$workdir"   # exports DBUS_SYSTEM_BUS_ADDRESS; our
-#                                  # session "c1" answers GetSessionByPID
+#                                  # session "c1" answers GetSessionByPID;
+#                                  # Suspend and Hibernate sleep and resume
+#                                  # at once (PrepareForSleep true, false)
 #   ... run the program; it talks to the mock only ...
 #   mock_logind_wait_call 'Hibernate False' 10   # waits for a logged call
 #   mock_logind_calls              # every method call so far, one a line,
@@ -67,17 +69,26 @@ mock_logind_start() {
         org.freedesktop.DBus.Mock.AddMethod string:org.freedesktop.login1.Manager \
         string:GetSessionByPID string:u string:o \
         string:"ret = '/org/freedesktop/login1/session/c1'" >/dev/null || return 1
+    # A sleep that begins and ends, as logind signals it: the program's
+    # request returns only after the resume.
+    local method emit="self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b'"
+    for method in Suspend Hibernate; do
+        _mock_logind_send --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+            org.freedesktop.DBus.Mock.AddMethod string:org.freedesktop.login1.Manager \
+            string:$method string:b string: \
+            string:"$emit, [True]); $emit, [False])" >/dev/null || return 1
+    done
     : >"$MOCK_LOGIND_DIR/calls.skip"
     wc -l <"$MOCK_LOGIND_DIR/calls.log" >"$MOCK_LOGIND_DIR/calls.skip"
 }
 
-# The logind method calls since the mock was set up, without time stamps or
-# property reads.
+# The logind method calls since the mock was set up, without time stamps,
+# property reads or the mock's signals.
 mock_logind_calls() {
     local skip
     skip=$(cat "$MOCK_LOGIND_DIR/calls.skip" 2>/dev/null || echo 0)
     tail -n +"$((skip + 1))" "$MOCK_LOGIND_DIR/calls.log" | cut -d' ' -f2- |
-        grep -v -e '^Get ' -e '^GetAll ' || true
+        grep -v -e '^Get ' -e '^GetAll ' -e '^emit ' || true
 }
 
 # mock_logind_wait_call CALL [SECONDS]: waits until the exact line CALL is logged.
