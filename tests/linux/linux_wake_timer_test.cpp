@@ -1,20 +1,27 @@
 // Linux specifics of the wake timer: the UTC offset of the moment itself
-// (daylight saving), and a process without CAP_WAKE_ALARM.
+// (daylight saving), the alarm clock under the armed wake alarm, and a
+// process without CAP_WAKE_ALARM.
 
 #include "platform/kernel/file_time.h"
 #include "platform/kernel/wait.h"
 #include "platform/kernel/waitable_timer.h"
 #include "platform/runtime/calendar.h"
+#include "platform/runtime/clock.h"
 #include "scheduler/pwrAPM.h"
+#include "tests/support/form_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <linux/capability.h>
 #include <string>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +77,57 @@ TEST(LinuxWakeTimer, DueTimeUsesTheOffsetInForceAtTheMoment) {
         SCOPED_TRACE(c.local);
         EXPECT_EQ(TWaitTimerThread::DateTimeToUTCFileTime(c.local), c.utc);
     }
+}
+
+// The timerfds of this process on CLOCK_REALTIME_ALARM (clock id 8) that are
+// armed, as /proc/self/fdinfo shows them.
+int ArmedAlarmClockTimers() {
+    namespace fs = std::filesystem;
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code ignored;
+        if (fs::read_symlink(entry.path(), ignored).string() != "anon_inode:[timerfd]")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string line;
+        bool alarmClock = false, armed = false;
+        while (std::getline(info, line)) {
+            alarmClock |= line == "clockid: 8";
+            if (line.rfind("it_value:", 0) == 0)
+                armed = line.find("(0, 0)") == std::string::npos;
+        }
+        count += alarmClock && armed;
+    }
+    return count;
+}
+
+class LinuxWakeAlarmClockTest : public Form1Test {};
+
+// Ticking the wake switch for tomorrow arms a timer on the clock that wakes
+// the machine, whenever this process may use it.
+TEST_F(LinuxWakeAlarmClockTest, TheArmedWakeAlarmIsOnTheAlarmClock) {
+    const int probe = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC);
+    if (probe < 0)
+        GTEST_SKIP() << "this process may not use CLOCK_REALTIME_ALARM (needs CAP_WAKE_ALARM)";
+    close(probe);
+    clock = SystemNow();
+    TForm1& f = Start();
+    EXPECT_EQ(ArmedAlarmClockTimers(), 0);
+    f.DateTimePicker2->UserEdit(SystemNow() + 1);
+    f.CheckBox1->UserClick();
+    ASSERT_TRUE(f.CheckBox1->Checked());
+    // The worker arms it on its own thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ArmedAlarmClockTimers() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ArmedAlarmClockTimers(), 1);
+    // Cleared: the worker that held it is replaced by one that arms nothing.
+    f.CheckBox1->UserClick();
+    const auto deadline2 = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ArmedAlarmClockTimers() != 0 && std::chrono::steady_clock::now() < deadline2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ArmedAlarmClockTimers(), 0);
 }
 
 bool DropWakeAlarmCapability() {
