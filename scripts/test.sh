@@ -18,6 +18,8 @@ for preset in "${presets[@]}"; do
     *) ctest --preset "$preset" ;;
     esac
 done
+# A virtual machine suspended to RAM and woken by the program, a few minutes.
+if [[ " ${presets[*]} " == *" linux "* ]]; then ./tests/vm/vm_test.sh build/linux; fi
 # The fuzz targets, about a minute each (ZORNIK_FUZZ_SECONDS).
 ./fuzz/run.sh
 # The programs users get: built, checked (system DLLs only, at most 1 MiB) and packed.

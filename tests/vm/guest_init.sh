@@ -1,0 +1,219 @@
+#!/bin/bash
+# The guest's first process: runs the wake-up scenarios inside the virtual
+# machine and reports over the serial console, one "ZK" line per fact:
+#   ZK begin <scenario>                 a scenario starts
+#   ZK sleep <seconds>                  suspending now; wake me by then at the latest
+#   ZK resumed                          back from the sleep
+#   ZK figures <scenario> moment=<s> suspended=<s> resumed=<s> playlist=<s|none>
+#   ZK fail <scenario> <why>            a step before or after the sleep failed
+#   ZK note <text>                      what the program or the hook said
+#   ZK end
+# Times are the guest's UTC seconds. Everything the guest needs is in RAM:
+# nothing is read from the host once the guest has resumed.
+
+/usr/bin/busybox mkdir -p /usr/local/bin
+/usr/bin/busybox --install -s /usr/local/bin
+export PATH=/opt/vm/bin:/usr/bin:/usr/sbin:/usr/local/bin
+export LANG=C.UTF-8 HOME=/root
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs -o mode=1777 tmp /tmp
+mount -t tmpfs -o mode=1777 shm /dev/shm
+mount -t tmpfs -o mode=755 run /run
+exec </dev/console >/dev/console 2>&1
+syslogd -n -O /tmp/syslog &
+
+report() { echo "ZK $*"; }
+fail() {
+    report fail "$SCENARIO" "$*"
+    [ -n "${PROGRAM_LOG:-}" ] && [ -s "$PROGRAM_LOG" ] && sed 's/^/ZK note program: /' "$PROGRAM_LOG"
+    return 1
+}
+now() { date +%s; }
+
+# wait_until <seconds> <command...>
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.2
+    done
+}
+
+# A recording opener: the playlist request arrives here, with its moment.
+mkdir -p /opt/vm/bin
+cat >/opt/vm/bin/xdg-open <<'EOF'
+#!/bin/bash
+echo "$EPOCHREALTIME $*" >>/tmp/opened
+EOF
+chmod 755 /opt/vm/bin/xdg-open
+
+Xvfb :0 -screen 0 1024x768x24 -nolisten tcp -noreset -ac -extension GLX >/tmp/xvfb.log 2>&1 &
+export DISPLAY=:0
+H=768
+xdpy_up() { xdotool getmouselocation >/dev/null 2>&1; }
+
+# start_program <user> <dir>: the program in <dir> under the guest's display,
+# with no D-Bus at all (no power call can be made but the test's own).
+start_program() {
+    local user=$1 dir=$2 uid
+    uid=$(id -u "$user")
+    mkdir -p "/run/user/$uid"
+    chown "$user:$user" "/run/user/$uid"
+    chmod 700 "/run/user/$uid"
+    PROGRAM_LOG=$dir/program.log
+    : >"$PROGRAM_LOG"
+    chown "$user:$user" "$PROGRAM_LOG"
+    (cd "$dir" && exec setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+        env -i PATH="$PATH" LANG=C.UTF-8 HOME="$dir" DISPLAY=:0 XDG_RUNTIME_DIR="/run/user/$uid" \
+        DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
+        QT_QPA_PLATFORM=xcb zornik >"$PROGRAM_LOG" 2>&1) &
+    PROGRAM_PID=$!
+}
+
+stop_program() {
+    kill -TERM "$PROGRAM_PID" 2>/dev/null
+    wait_until 30 eval '! kill -0 $PROGRAM_PID 2>/dev/null'
+    wait "$PROGRAM_PID" 2>/dev/null
+}
+
+main_window() { xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '2008$' 2>/dev/null | head -n1; }
+window_shown() { [ -n "$(main_window)" ]; }
+geometry_is() { xdotool getwindowgeometry "$(main_window)" 2>/dev/null | grep -q "Geometry: $1"; }
+
+# The user's gestures: a click expands the window, a click on CheckBox1
+# arms the wake-up.
+tick_wake_switch() {
+    wait_until 120 window_shown || { fail "no window appeared"; return 1; }
+    xdotool mousemove 9 $((H - 39)) click 1
+    wait_until 60 geometry_is 214x40 || { fail "the window did not expand"; return 1; }
+    sleep 0.8 # no double click with the next press
+    xdotool mousemove 47 $((H - 70 + 9)) click 1
+}
+
+# The remaining seconds of the program's timers that run longer than a few seconds.
+armed_timers() {
+    local fd
+    for fd in /proc/"$PROGRAM_PID"/fd/*; do
+        [ "$(readlink "$fd")" = "anon_inode:[timerfd]" ] || continue
+        sed -n 's/^it_value: (\([0-9]*\),.*/\1/p' "/proc/$PROGRAM_PID/fdinfo/${fd##*/}"
+    done | awk '$1 > 5'
+}
+
+# One whole-minute moment at least a minute ahead, as "H:MM:SS" local time.
+next_whole_minute() { echo $((($(now) + 60 + 59) / 60 * 60)); }
+local_time() { date -d "@$1" +%H:%M:%S; }
+
+# suspend_to_ram <watchdog seconds>: sets SUSPENDED and RESUMED.
+suspend_to_ram() {
+    report sleep "$1"
+    sleep 0.5 # the console line leaves before the machine sleeps
+    SUSPENDED=$EPOCHREALTIME
+    echo mem >/sys/power/state
+    local rc=$?
+    RESUMED=$EPOCHREALTIME
+    report resumed
+    [ $rc -eq 0 ] || fail "echo mem > /sys/power/state failed"
+    return 0
+}
+
+playlist_time() { [ -s /tmp/opened ] && head -n1 /tmp/opened | cut -d' ' -f1 || echo none; }
+
+# Negative control: the program runs with its wake switch clear and a wake
+# time inside the sleep; only the RTC alarm set here, later, may end it.
+scenario_switch_clear() {
+    SCENARIO=3
+    report begin 3
+    local dir=/home/clear
+    mkdir -p "$dir"
+    local wake=$(($(now) + 30))
+    printf '%s\r\n23:30:00\r\n' "$(local_time "$wake")" >"$dir/Times.dyx"
+    printf '#EXTM3U\n' >"$dir/PlayList.m3u"
+    rm -f /tmp/opened
+    start_program root "$dir"
+    wait_until 120 window_shown || { fail "no window appeared"; return 1; }
+    local bound=$(($(now) + 40))
+    [ $bound -ge $((wake + 20)) ] || bound=$((wake + 20))
+    echo 0 >/sys/class/rtc/rtc0/wakealarm
+    echo "$bound" >/sys/class/rtc/rtc0/wakealarm || { fail "cannot set the RTC alarm"; return 1; }
+    suspend_to_ram $((bound - $(now) + 60))
+    report figures 3 moment="$bound" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time)"
+    stop_program
+}
+
+# The program as root may use the alarm clock: its own timer wakes the guest.
+scenario_program_wakes() {
+    SCENARIO=1
+    report begin 1
+    local dir=/home/root-wake
+    mkdir -p "$dir"
+    local moment
+    moment=$(next_whole_minute)
+    printf '%s\r\n23:30:00\r\n' "$(local_time "$moment")" >"$dir/Times.dyx"
+    printf '#EXTM3U\n' >"$dir/PlayList.m3u"
+    rm -f /tmp/opened
+    start_program root "$dir"
+    tick_wake_switch || return 1
+    wait_until 60 eval '[ -n "$(armed_timers)" ]' ||
+        { fail "the program armed no timer for the wake moment"; return 1; }
+    suspend_to_ram $((moment - $(now) + 60))
+    wait_until $((moment + 60 - $(now))) test -s /tmp/opened
+    report figures 1 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time)"
+    stop_program
+}
+
+# The installed sleep hook, run as systemd runs it: as root, clean environment.
+sleep_hook() { env -i /usr/lib/systemd/system-sleep/zornik-sleep-hook "$@"; }
+wake_alarm() { cat /sys/class/rtc/rtc0/wakealarm; }
+
+# A plain user's program cannot use the alarm clock; the moment it publishes
+# reaches the RTC through the sleep hook.
+scenario_hook_wakes() {
+    SCENARIO=2
+    report begin 2
+    local dir=/home/sleeper
+    mkdir -p "$dir"
+    local moment=$(($(now) + 80))
+    printf '%s\r\n23:30:00\r\n' "$(local_time "$moment")" >"$dir/Times.dyx"
+    printf '#EXTM3U\n' >"$dir/PlayList.m3u"
+    chown -R sleeper:sleeper "$dir"
+    rm -f /tmp/opened
+    start_program sleeper "$dir"
+    tick_wake_switch || return 1
+    local published=/run/user/1000/zornik/wake
+    wait_until 60 eval '[ "$(cat $published 2>/dev/null)" = "$moment" ]' ||
+        { fail "$published holds '$(cat $published 2>&1)', not the wake moment $moment"; return 1; }
+
+    # A hibernated guest cannot be woken inside QEMU: the RTC's alarm is checked instead.
+    sleep_hook pre hibernate
+    [ "$(wake_alarm)" = "$moment" ] ||
+        { fail "before a hibernation the RTC's wake alarm is '$(wake_alarm)', not $moment"; return 1; }
+    sleep_hook post hibernate
+    [ -z "$(wake_alarm)" ] || { fail "after a hibernation the wake alarm '$(wake_alarm)' stayed"; return 1; }
+
+    sleep_hook pre suspend
+    [ "$(wake_alarm)" = "$moment" ] ||
+        { fail "before a suspend the RTC's wake alarm is '$(wake_alarm)', not $moment"; return 1; }
+    suspend_to_ram $((moment - $(now) + 60))
+    sleep_hook post suspend
+    [ -z "$(wake_alarm)" ] || fail "after the suspend the wake alarm '$(wake_alarm)' stayed"
+    wait_until $((moment + 60 - $(now))) test -s /tmp/opened
+    report figures 2 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time)"
+    grep zornik-sleep-hook /tmp/syslog | sed 's/^.*zornik-sleep-hook/ZK note hook/'
+    stop_program
+    [ ! -e "$published" ] || fail "the program left $published behind"
+}
+
+wait_until 60 xdpy_up || { SCENARIO=0 fail "Xvfb did not start: $(cat /tmp/xvfb.log)"; }
+report note "guest up: $(uname -r), $(date '+%F %T %Z')"
+# A kernel parameter ZK_SCENARIOS=a,b picks scenarios when debugging.
+for scenario in $(echo "${ZK_SCENARIOS:-switch_clear,program_wakes}" | tr , " "); do
+    "scenario_$scenario"
+done
+report end
+sync
+poweroff -f

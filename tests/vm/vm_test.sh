@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Suspends a virtual machine to RAM and checks that the program wakes it at
+# the set moment, as a laptop's real-time clock would. Debian's own kernel
+# boots in QEMU with a RAM root holding the built program, an X server and
+# the test's steps (guest_init.sh); the guest's report comes back over its
+# serial console and run_guest.py judges it.
+# Usage: vm_test.sh <build directory of the linux preset>
+
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+build=$(realpath "${1:-$src/build/linux}")
+program="$build/app/zornik"
+hook="$build/sleep_hook/zornik-sleep-hook"
+vm="$src/build/vm"
+
+[ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
+for tool in qemu-system-x86_64 cpio strip dpkg-deb apt-get Xvfb xkbcomp xdotool; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+busybox=/bin/busybox
+# The guest's shell tools come from the busybox that needs no library.
+[ -x "$busybox" ] && ! ldd "$busybox" >/dev/null 2>&1 ||
+    { echo "FAIL: $busybox is not the static busybox (busybox-static)" >&2; exit 1; }
+
+mkdir -p "$vm"
+
+# The guest kernel: the image that linux-image-amd64 stands for, unpacked
+# without installing it and kept until Debian moves to another one.
+kernel_package() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+        awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
+}
+package=$(kernel_package)
+if [ -z "$package" ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    package=$(kernel_package)
+fi
+[ -n "$package" ] || { echo "FAIL: no kernel package behind linux-image-amd64" >&2; exit 1; }
+kernel_dir="$vm/$package"
+if ! ls "$kernel_dir"/boot/vmlinuz-* >/dev/null 2>&1; then
+    echo "-- fetching $package"
+    rm -rf "$vm"/linux-image-* "$vm/download"
+    mkdir -p "$vm/download"
+    (cd "$vm/download" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+    deb=$(ls "$vm/download"/"$package"_*.deb 2>/dev/null | head -n1)
+    [ -n "$deb" ] || { echo "FAIL: apt-get download $package fetched nothing" >&2; exit 1; }
+    dpkg-deb -x "$deb" "$kernel_dir.tmp"
+    mv "$kernel_dir.tmp" "$kernel_dir"
+    rm -rf "$vm/download"
+fi
+kernel=$(ls "$kernel_dir"/boot/vmlinuz-* | head -n1)
+# The real-time clock and the serial console are built into Debian's kernel;
+# the guest needs no module.
+config=$(ls "$kernel_dir"/boot/config-* | head -n1)
+for option in CONFIG_RTC_DRV_CMOS=y CONFIG_SERIAL_8250_CONSOLE=y CONFIG_SUSPEND=y; do
+    grep -qx "$option" "$config" || { echo "FAIL: $package lacks $option" >&2; exit 1; }
+done
+
+# The RAM root: every file the guest runs or reads, at its host path.
+root="$vm/root"
+rm -rf "$root"
+mkdir -p "$root"/{usr/bin,usr/sbin,usr/lib,usr/lib64,etc,proc,sys,dev,tmp,run,root,home,var/lib/xkb}
+for d in bin sbin lib lib64; do ln -s "usr/$d" "$root/$d"; done
+
+copy_file() { # <host path>: the file's contents at the same path
+    mkdir -p "$root$(dirname "$1")"
+    cp -L "$1" "$root$1"
+}
+copy_tree() { # <host directory>: the directory with links resolved
+    mkdir -p "$root$(dirname "$1")"
+    cp -rL "$1" "$root$1"
+}
+copy_libraries() { # <host path>: every library the program loads
+    local lib
+    for lib in $(ldd "$1" | awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// {print $1}'); do
+        [ -e "$root$lib" ] || copy_file "$lib"
+    done
+}
+copy_program() { # <host path> [<guest path>]: the program and its libraries
+    copy_libraries "$1"
+    mkdir -p "$(dirname "$root${2:-$1}")"
+    # Without debugging data: every byte is unpacked by an emulated processor.
+    strip -o "$root${2:-$1}" "$1"
+}
+
+multiarch=/usr/lib/x86_64-linux-gnu
+for p in /usr/bin/bash /usr/bin/setpriv /usr/bin/Xvfb /usr/bin/xkbcomp /usr/bin/xdotool; do
+    copy_program "$p"
+done
+cp "$busybox" "$root/usr/bin/busybox"
+ln -s bash "$root/usr/bin/sh" # the X server runs its keymap compiler through /bin/sh
+copy_program "$program" /usr/bin/zornik
+# What the program loads by name at run time: the X platform plugin, D-Bus.
+copy_program "$multiarch/qt6/plugins/platforms/libqxcb.so"
+copy_program "$multiarch/libdbus-1.so.3"
+if [ -x "$hook" ]; then
+    copy_program "$hook" /usr/lib/systemd/system-sleep/zornik-sleep-hook
+fi
+copy_tree /usr/share/X11/xkb
+copy_tree /etc/fonts
+copy_tree /usr/share/fonts/truetype/dejavu
+copy_tree /usr/lib/locale/C.utf8
+copy_file /usr/share/zoneinfo/Europe/Moscow
+cp "$root/usr/share/zoneinfo/Europe/Moscow" "$root/etc/localtime"
+
+cat >"$root/etc/passwd" <<'EOF'
+root:x:0:0:root:/root:/bin/bash
+sleeper:x:1000:1000:sleeper:/home/sleeper:/bin/bash
+EOF
+cat >"$root/etc/group" <<'EOF'
+root:x:0:
+sleeper:x:1000:
+EOF
+install -m 755 "$here/guest_init.sh" "$root/init"
+
+echo "-- packing the RAM root"
+(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$vm/initramfs.gz.tmp"
+mv "$vm/initramfs.gz.tmp" "$vm/initramfs.gz"
+rm -rf "$root"
+
+scenarios=switch_clear,program_wakes
+/usr/bin/python3 "$here/run_guest.py" "$kernel" "$vm/initramfs.gz" "$vm/console.log" \
+    "${ZORNIK_VM_SCENARIOS:-$scenarios}"
