@@ -2,6 +2,7 @@
 
 #include "platform/kernel/waitable_timer.h"
 #include "platform/linux/kernel_object_impl.h"
+#include "platform/linux/kernel_wake_publish.h"
 
 #include <algorithm>
 #include <sys/timerfd.h>
@@ -26,6 +27,12 @@ itimerspec DueSpec(TFileTime dueUtc, uint32_t periodMs) {
     timing.it_interval.tv_sec = periodMs / 1000;
     timing.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
     return timing;
+}
+
+int64_t UtcSeconds(TFileTime dueUtc) {
+    return dueUtc > UnixEpochFileTime
+               ? static_cast<int64_t>((dueUtc - UnixEpochFileTime) / 10000000)
+               : 0;
 }
 
 void Stop(int fd) {
@@ -77,6 +84,12 @@ bool SetWaitableTimer(const TWaitableTimer& timer, TFileTime dueUtc, uint32_t pe
         const int fd = resume && impl->alarmFd >= 0 ? impl->alarmFd : impl->fd;
         const itimerspec timing = DueSpec(dueUtc, periodMs);
         armed = ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &timing, nullptr) == 0;
+        // The sleep hook arms the clock for a hibernation too, and for a
+        // process that may not use the alarm clock.
+        if (armed && resume)
+            PublishWakeMoment(impl.get(), UtcSeconds(dueUtc), periodMs);
+        else
+            WithdrawWakeMoment(impl.get());
     }
     {
         std::lock_guard lock(queue->mutex);
@@ -95,6 +108,7 @@ bool CancelWaitableTimer(const TWaitableTimer& timer) {
         return false;
     std::lock_guard lock(impl->mutex);
     DisarmTimer(*impl);
+    WithdrawWakeMoment(impl.get());
     return true;
 }
 
@@ -125,6 +139,7 @@ void CollectExpiries(const std::shared_ptr<TKernelObject::TImpl>& timer) {
         if (timer->closed)
             return;
         timer->signaled = true;
+        WakeMomentExpired(timer.get());
         if (timer->completion && !timer->queued) {
             queue = timer->armingThread.lock();
             if (queue) {

@@ -3,6 +3,7 @@
 #include "platform/kernel/event.h"
 #include "platform/kernel/wait.h"
 #include "platform/linux/kernel_object_impl.h"
+#include "platform/linux/kernel_wake_publish.h"
 
 #include <cerrno>
 #include <chrono>
@@ -94,6 +95,8 @@ const std::shared_ptr<TCompletionQueue>& CurrentCompletionQueue() {
 }
 
 TKernelObject::TImpl::~TImpl() {
+    if (kind == TKind::Timer)
+        WithdrawWakeMoment(this);
     if (fd >= 0)
         ::close(fd);
     if (alarmFd >= 0)
@@ -107,6 +110,7 @@ void CloseHandle(TKernelObject& object) {
         std::lock_guard lock(object.impl_->mutex);
         object.impl_->closed = true;
         DisarmTimer(*object.impl_);
+        WithdrawWakeMoment(object.impl_.get());
     }
     // A wait that holds the object keeps its descriptors open until it ends.
     object.impl_.reset();
