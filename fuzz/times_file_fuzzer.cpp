@@ -1,8 +1,9 @@
 // The times file as the program finds it: any bytes in "Times.dyx" in the
 // current directory. The line reader must agree with the line rules (LF or
 // CR LF ends a line, a lone CR is dropped, Ctrl-Z ends the content) across
-// its buffer's boundaries, and reading the file either gives both times of
-// day, wake first, or fails with the conversion error of its first bad line.
+// its buffer's boundaries and cut a long line without losing its start, and
+// reading the file either gives both times of day, wake first, or fails
+// with the conversion error of its first bad line.
 
 #include "fuzz/format_cases.h"
 #include "fuzz/fuzz_directory.h"
@@ -54,48 +55,68 @@ std::vector<std::string> ModelLines(const std::string& bytes) {
     return lines;
 }
 
-void CheckReader(const std::vector<std::string>& lines, std::size_t maxLength) {
+// Reads the lines with the reader and checks each against the whole line:
+// the line as it is when it is short, else a cut of it that holds at least
+// maxLength bytes (characters take one byte or more) and at most 4 per
+// character. Gives the lines read.
+std::vector<std::string> CheckReader(const std::vector<std::string>& lines, std::size_t maxLength) {
     TTextFileReader reader(FileName);
-    // One line more than the content has: beyond the end a line reads empty.
-    for (std::size_t i = 0; i <= lines.size(); ++i) {
-        const std::string expected = i < lines.size() ? lines[i].substr(0, maxLength) : "";
+    std::vector<std::string> read;
+    // One line more than the content has, and two at least: beyond the end a
+    // line reads empty.
+    for (std::size_t i = 0; i <= lines.size() || i < 2; ++i) {
+        const std::string whole = i < lines.size() ? lines[i] : "";
         const std::string got = reader.ReadLine(maxLength);
-        if (got != expected)
-            Fail("line read differs", got + "' expected '" + expected);
+        const bool fits = whole.size() <= maxLength;
+        if (fits ? got != whole
+                 : got.size() < maxLength || got.size() / 4 > maxLength ||
+                       whole.compare(0, got.size(), got) != 0)
+            Fail("line read differs", got + "' from '" + whole);
+        read.push_back(got);
     }
     reader.Close();
+    return read;
 }
 
-std::optional<TDateTime> Convert(const std::string& text, std::string& error) {
-    try {
-        return StrToTime(text);
-    } catch (const EConvertError& e) {
-        error = e.Message();
-        return std::nullopt;
-    }
-}
-
-void CheckTimesFile(const std::vector<std::string>& lines) {
-    const std::string wakeLine = lines.size() > 0 ? lines[0].substr(0, LineLength) : "";
-    const std::string sleepLine = lines.size() > 1 ? lines[1].substr(0, LineLength) : "";
-    std::string expectedError;
-    const std::optional<TDateTime> wake = Convert(wakeLine, expectedError);
-    const std::optional<TDateTime> sleep = wake ? Convert(sleepLine, expectedError) : std::nullopt;
-
+// The program reads the wake line, then the sleep line: a line that is a
+// time under the current settings gives that time, wake first; a line that
+// fails ends the reading with the conversion error that names it (unless a
+// form the file may also hold reads it: then it is a time of day).
+void CheckTimesFile(const std::vector<std::string>& read) {
     std::optional<TDateTime> gotWake, gotSleep;
     std::string error;
     try {
         ReadTimesFile([&](TDateTime t) { gotWake = t; },
                       [&](TDateTime t) {
                           if (!gotWake)
-                              Fail("sleep time set before the wake time", sleepLine);
+                              Fail("sleep time set before the wake time", read[1]);
                           gotSleep = t;
                       });
     } catch (const EConvertError& e) {
         error = e.Message();
     }
-    if (gotWake != wake || gotSleep != sleep || error != expectedError)
-        Fail("times file read differs", wakeLine + "' / '" + sleepLine);
+    const std::optional<TDateTime>* got[] = {&gotWake, &gotSleep};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& line = read[i];
+        std::optional<TDateTime> expected;
+        try {
+            expected = StrToTime(line);
+        } catch (const EConvertError&) {
+        }
+        bool agrees;
+        if (expected)
+            agrees = *got[i] == expected;
+        else if (*got[i])
+            agrees = **got[i] >= 0.0 && **got[i] < 1.0;
+        else
+            agrees = error == "'" + line + "' is not a valid time";
+        if (!agrees)
+            Fail("times file read differs", line + "' error '" + error);
+        if (!*got[i])
+            return;
+    }
+    if (!error.empty())
+        Fail("times file read failed after both lines", error);
 }
 
 // The file lives in a directory of its own, current only while an input
@@ -119,7 +140,7 @@ void RunInput(const std::string& bytes) {
             Fail("cannot write the fixture", FileName);
     }
     const std::vector<std::string> lines = ModelLines(bytes);
-    CheckReader(lines, LineLength);
+    const std::vector<std::string> read = CheckReader(lines, LineLength);
     CheckReader(lines, std::string::npos);
     // Under the current settings, as the program reads the file at start; a
     // few of the format cases (the conversions have their own target).
@@ -128,7 +149,7 @@ void RunInput(const std::string& bytes) {
     const TFormatSettings saved = current;
     for (std::size_t i = 0; i < cases.size(); i += 4) {
         current = cases[i];
-        CheckTimesFile(lines);
+        CheckTimesFile(read);
     }
     current = saved;
 }
