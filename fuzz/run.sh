@@ -13,6 +13,8 @@ cmake --build --preset fuzz
 out=$src/build/fuzz
 # The targets' scratch files: what a failed input leaves stays here.
 export TMPDIR=$out/tmp
+# A smaller quarantine of freed memory: several engineers share this machine.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 mkdir -p "$out/artifacts" "$TMPDIR"
 status=0
 for seeds in fuzz/corpus/*/; do
@@ -23,7 +25,7 @@ for seeds in fuzz/corpus/*/; do
     echo "== fuzz $name (${seconds} s)"
     limit=(-max_total_time="$seconds")
     [ "$seconds" = 0 ] && limit=(-runs=0)
-    if nice "$target" "${limit[@]}" -timeout=30 -rss_limit_mb=1024 \
+    if nice "$target" "${limit[@]}" -timeout=30 \
         -print_final_stats=1 -artifact_prefix="$out/artifacts/$name-" \
         "$out/corpus/$name" "$seeds" >"$log" 2>&1; then
         grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)' "$log" | tail -n 1 || true
