@@ -10,7 +10,8 @@ if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
            clang-14 libclang-rt-14-dev zip
-           qemu-system-x86 busybox-static cpio tzdata)
+           qemu-system-x86 busybox-static cpio tzdata
+           alarm-clock-applet)
 fi
 missing=()
 for p in "${need[@]}"; do
