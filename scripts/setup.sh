@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs: "run" for building and
-# running the desktop program, "test" for every build and test as well.
+# running the desktop program, "package" for its Debian package too, "test"
+# for every build and test as well.
 # Idempotent and quiet: it asks apt only for what is missing.
 set -euo pipefail
 need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
@@ -13,6 +14,8 @@ if [ "${1:-run}" = test ]; then
            qemu-system-x86 busybox-static cpio tzdata
            alarm-clock-applet)
 fi
+# The Debian package: its dependencies, its post-install grant, its checks.
+case ${1:-run} in test | package) need+=(dpkg-dev file libcap2-bin desktop-file-utils) ;; esac
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -20,6 +20,8 @@ for preset in "${presets[@]}"; do
 done
 # A virtual machine suspended to RAM and woken by the program, a few minutes.
 if [[ " ${presets[*]} " == *" linux "* ]]; then ./tests/vm/vm_test.sh build/linux; fi
+# The Debian package: built, installed, checked and removed again.
+if [[ " ${presets[*]} " == *" linux "* ]]; then ./tests/package/deb_install_test.sh; fi
 # The fuzz targets, about a minute each (ZORNIK_FUZZ_SECONDS).
 ./fuzz/run.sh
 # The programs users get: built, checked (system DLLs only, at most 1 MiB) and packed.
