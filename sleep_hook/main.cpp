@@ -77,8 +77,10 @@ void UndoAlarm(const TRoots& roots, int64_t now) {
 
 void ArmAlarm(const TRoots& roots, int64_t now) {
     const auto moment = EarliestWakeMoment(roots.runtime, now);
-    if (!moment)
+    if (!moment) {
+        syslog(LOG_INFO, "no wake moment published: no wake alarm set");
         return;
+    }
     const auto name = FindWakeRtc(roots.sysfs);
     if (!name) {
         syslog(LOG_WARNING,

@@ -30,12 +30,12 @@ win=$(find_window '^Зорник - 2008$')
 xdotool mousemove 9 $((H - 39)) click 1
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after a click"
 
-# A box that tells something about the alarm is answered, whatever it says.
+# A box that tells something about the alarm (this machine cannot be woken)
+# is answered, whatever it says; none is fine too.
 answer_box() {
-    local box
-    box=$(find_window '^Зорник$')
-    [ -n "$box" ] && xdotool windowfocus --sync "$box" key Return
-    return 0
+    wait_until 5 window_shown '^Зорник$' || return 0
+    xdotool windowfocus --sync "$(find_window '^Зорник$')" key Return
+    wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the box did not close"
 }
 
 published() { [ -f "$WAKE_FILE" ] && [ "$(cat "$WAKE_FILE")" = "$expected" ]; }
@@ -48,7 +48,6 @@ step "ticking the wake switch publishes the wake moment $wake ($expected)"
 click_wake_switch
 wait_until 30 published || fail "wake file holds '$(cat "$WAKE_FILE" 2>/dev/null)', expected $expected"
 [ "$(stat -c %a "$WORK/runtime/zornik")" = 700 ] || fail "the wake file's directory is open to others"
-sleep 1
 answer_box
 
 step "clearing it removes the file"
@@ -58,7 +57,6 @@ wait_until 30 eval '[ ! -e "$WAKE_FILE" ]' || fail "the wake file stayed after t
 step "the end of the program removes it too"
 click_wake_switch
 wait_until 30 published || fail "the wake moment was not published again"
-sleep 1
 answer_box
 terminate_program
 [ ! -e "$WAKE_FILE" ] || fail "the wake file stayed after the program ended"
