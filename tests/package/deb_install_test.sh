@@ -8,6 +8,11 @@ set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
+# An installation of someone's own is left alone, and so is this test.
+if dpkg-query -W -f='${Status}' zornik 2>/dev/null | grep -q "install ok installed"; then
+    echo "zornik is installed on this machine: the package test leaves it alone"
+    exit 0
+fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zornik-deb.XXXXXX")
 PID=""
 cleanup() {
