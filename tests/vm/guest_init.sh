@@ -169,6 +169,13 @@ scenario_program_wakes() {
 # The installed sleep hook, run as systemd runs it: as root, clean environment.
 sleep_hook() { env -i /usr/lib/systemd/system-sleep/zornik-sleep-hook "$@"; }
 wake_alarm() { cat /sys/class/rtc/rtc0/wakealarm; }
+# The hook sets the alarm in the RTC's own reading, whose whole seconds may
+# tick up to one second apart from the system clock's.
+alarm_at() {
+    local alarm
+    alarm=$(wake_alarm)
+    [ -n "$alarm" ] && [ $((alarm - $1)) -ge -1 ] && [ $((alarm - $1)) -le 1 ]
+}
 
 # A plain user's program cannot use the alarm clock; the moment it publishes
 # reaches the RTC through the sleep hook.
@@ -190,13 +197,13 @@ scenario_hook_wakes() {
 
     # A hibernated guest cannot be woken inside QEMU: the RTC's alarm is checked instead.
     sleep_hook pre hibernate
-    [ "$(wake_alarm)" = "$moment" ] ||
+    alarm_at "$moment" ||
         { fail "before a hibernation the RTC's wake alarm is '$(wake_alarm)', not $moment"; return 1; }
     sleep_hook post hibernate
     [ -z "$(wake_alarm)" ] || { fail "after a hibernation the wake alarm '$(wake_alarm)' stayed"; return 1; }
 
     sleep_hook pre suspend
-    [ "$(wake_alarm)" = "$moment" ] ||
+    alarm_at "$moment" ||
         { fail "before a suspend the RTC's wake alarm is '$(wake_alarm)', not $moment"; return 1; }
     suspend_to_ram $((moment - $(now) + 60))
     sleep_hook post suspend

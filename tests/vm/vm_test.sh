@@ -122,5 +122,6 @@ mv "$vm/initramfs.gz.tmp" "$vm/initramfs.gz"
 rm -rf "$root"
 
 scenarios=switch_clear,program_wakes
+[ -x "$hook" ] && scenarios+=,hook_wakes
 /usr/bin/python3 "$here/run_guest.py" "$kernel" "$vm/initramfs.gz" "$vm/console.log" \
     "${ZORNIK_VM_SCENARIOS:-$scenarios}"
