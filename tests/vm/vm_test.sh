@@ -31,26 +31,36 @@ kernel_package() {
     apt-cache depends linux-image-amd64 2>/dev/null |
         awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
 }
-package=$(kernel_package)
-if [ -z "$package" ]; then
-    sudo=""
+refresh_package_lists() {
+    local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
     $sudo apt-get update -qq
-    package=$(kernel_package)
-fi
-[ -n "$package" ] || { echo "FAIL: no kernel package behind linux-image-amd64" >&2; exit 1; }
-kernel_dir="$vm/$package"
-if ! ls "$kernel_dir"/boot/vmlinuz-* >/dev/null 2>&1; then
-    echo "-- fetching $package"
-    rm -rf "$vm"/linux-image-* "$vm/download"
+}
+# fetch_kernel <package>: unpacks it into $vm/<package>, in place of an older one.
+fetch_kernel() {
+    echo "-- fetching $1"
+    rm -rf "$vm/download" "$vm/$1.tmp"
     mkdir -p "$vm/download"
-    (cd "$vm/download" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
-    deb=$(ls "$vm/download"/"$package"_*.deb 2>/dev/null | head -n1)
-    [ -n "$deb" ] || { echo "FAIL: apt-get download $package fetched nothing" >&2; exit 1; }
-    dpkg-deb -x "$deb" "$kernel_dir.tmp"
-    mv "$kernel_dir.tmp" "$kernel_dir"
+    (cd "$vm/download" && apt-get download -q "$1" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+    local deb old
+    deb=$(ls "$vm/download/$1"_*.deb 2>/dev/null | head -n1)
+    [ -n "$deb" ] && dpkg-deb -x "$deb" "$vm/$1.tmp" || return 1
+    for old in "$vm"/linux-image-*; do
+        [ "$old" = "$vm/$1.tmp" ] || rm -rf "$old"
+    done
     rm -rf "$vm/download"
+    mv "$vm/$1.tmp" "$vm/$1"
+}
+package=$(kernel_package)
+[ -n "$package" ] || { refresh_package_lists && package=$(kernel_package); }
+[ -n "$package" ] || { echo "FAIL: no kernel package behind linux-image-amd64" >&2; exit 1; }
+if ! ls "$vm/$package"/boot/vmlinuz-* >/dev/null 2>&1; then
+    # Stale package lists may name a kernel the archive no longer holds.
+    fetch_kernel "$package" ||
+        { refresh_package_lists && package=$(kernel_package) && fetch_kernel "$package"; } ||
+        { echo "FAIL: cannot fetch the kernel package $package" >&2; exit 1; }
 fi
+kernel_dir="$vm/$package"
 kernel=$(ls "$kernel_dir"/boot/vmlinuz-* | head -n1)
 # The real-time clock and the serial console are built into Debian's kernel;
 # the guest needs no module.
@@ -117,11 +127,13 @@ EOF
 install -m 755 "$here/guest_init.sh" "$root/init"
 
 echo "-- packing the RAM root"
-(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$vm/initramfs.gz.tmp"
-mv "$vm/initramfs.gz.tmp" "$vm/initramfs.gz"
+# Uncompressed: the emulated processor would take longer to inflate it than
+# QEMU takes to load it.
+(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) >"$vm/initramfs.cpio.tmp"
+mv "$vm/initramfs.cpio.tmp" "$vm/initramfs.cpio"
 rm -rf "$root"
 
 scenarios=switch_clear,program_wakes
 [ -x "$hook" ] && scenarios+=,hook_wakes
-/usr/bin/python3 "$here/run_guest.py" "$kernel" "$vm/initramfs.gz" "$vm/console.log" \
+/usr/bin/python3 "$here/run_guest.py" "$kernel" "$vm/initramfs.cpio" "$vm/console.log" \
     "${ZORNIK_VM_SCENARIOS:-$scenarios}"
