@@ -2,9 +2,9 @@
 # Builds what users get: zornik.exe for 64-bit and 32-bit Windows, optimized
 # for size and stripped, each packed with the README into
 # build/release/zornik-<version>-<arch>.zip, and the Linux package beside them
-# (scripts/package.sh, given the release directory). Fails when a program
-# imports a DLL that Windows does not ship or is larger than 1 MiB, or when
-# the 64-bit one fails the whole-program tests of the windows preset's build.
+# (made by scripts/package.sh). Fails when a program imports a DLL that
+# Windows does not ship or is larger than 1 MiB, or when the 64-bit one fails
+# the whole-program tests of the windows preset's build.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
@@ -61,9 +61,10 @@ for arch in x86_64 i686; do
     echo "$zip: $(stat -c %s "$zip") bytes"
 done
 
-if [ -x scripts/package.sh ]; then
-    ./scripts/package.sh "$out"
-else
-    echo "No scripts/package.sh yet: no Linux package" >&2
-fi
+# The Debian package (stripped by CPack), which scripts/package.sh names on
+# its last line.
+deb=$(./scripts/package.sh | tee /dev/stderr | tail -n 1)
+rm -f "$out"/zornik_*.deb
+cp "$deb" "$out/"
+echo "$out/$(basename "$deb"): $(stat -c %s "$deb") bytes"
 exit $status
