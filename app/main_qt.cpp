@@ -2,6 +2,7 @@
 
 #include "main_window/main_form.h"
 #include "platform/framework/application.h"
+#include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
 #include "platform/qt/qt_close_requests.h"
 #include "platform/qt/qt_desktop.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
     // Destroying the window destroys its components: the timer stops and the
     // scheduler ends its worker.
     form.reset();
-    TWaitTimerThread::WaitForEndingWorkers(5000);
+    // Every worker ends before the application and the power back end go:
+    // the workers look at both. Their calls for the main thread run meanwhile.
+    TThread::WaitForAll();
 
     Application = nullptr;
     SetPowerBackend(nullptr);

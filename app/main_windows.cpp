@@ -3,13 +3,13 @@
 
 #include "main_window/main_form.h"
 #include "platform/framework/application.h"
+#include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
 #include "platform/runtime/formats.h"
 #include "platform/win32/win32_application_window.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_main_loop.h"
-#include "scheduler/pwrAPM.h"
 #include "scheduler/pwrAPMUtils.h"
 
 #include <windows.h>
@@ -73,7 +73,9 @@ int main() {
         // Destroying the window destroys its components: the timer stops and
         // the scheduler ends its worker.
         form.reset();
-        TWaitTimerThread::WaitForEndingWorkers(5000);
+        // Every worker ends before the application and the power back end go:
+        // the workers look at both. Their calls for the main thread run meanwhile.
+        TThread::WaitForAll();
 
         Application = nullptr;
         SetPowerBackend(nullptr);

@@ -138,6 +138,74 @@ TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsAtOnce) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ThreadTest, SynchronizeWithoutAnApplicationRaisesAndNeverRunsTheCallOnTheWorker) {
+    TApplication* previous = Application;
+    Application = nullptr;
+    std::atomic<bool> ran{false}, raised{false};
+    auto thread = New(false, [&](TTestThread& self) {
+        try {
+            self.Synchronize([&] { ran = true; });
+        } catch (const EThread&) {
+            raised = true;
+        }
+    });
+    thread->WaitFor();
+    Application = previous;
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(ThreadTest, WaitForOnTheMainThreadRunsTheWorkersSynchronizedCalls) {
+    // Without this the worker, inside Synchronize, and the main thread,
+    // inside WaitFor, would wait for each other for ever.
+    std::thread::id calledOn;
+    auto thread = New(false, [&](TTestThread& self) {
+        self.Synchronize([&] { calledOn = std::this_thread::get_id(); });
+        self.Synchronize([&] { throw EConvertError("second"); });
+    });
+    thread->WaitFor();
+    EXPECT_TRUE(thread->Finished());
+    EXPECT_EQ(calledOn, std::this_thread::get_id());
+    ASSERT_TRUE(thread->FatalException()) << "the call's exception reached the worker";
+    EXPECT_THROW(std::rethrow_exception(thread->FatalException()), EConvertError);
+    // Run inside WaitFor, not left for the loop: its messages find nothing.
+    int posted = 0;
+    Loop().Post([&] { ++posted; });
+    Loop().ProcessMessages();
+    EXPECT_EQ(posted, 1);
+    EXPECT_TRUE(Desktop().ErrorBoxes().empty());
+}
+
+TEST_F(ThreadTest, WaitForAllOutlastsEveryWorkerWhoseCallsItRuns) {
+    // The program's end: workers that still synchronize and look at the
+    // application are all gone, destructors included, when it returns.
+    constexpr int Workers = 4;
+    std::atomic<int> calls{0}, sawApplication{0};
+    for (int i = 0; i < Workers; ++i)
+        New(false, [&](TTestThread& self) {
+            Sleep(20);
+            self.Synchronize([&] {
+                if (std::this_thread::get_id() == MainThreadID)
+                    ++calls;
+            });
+            Sleep(20);
+            if (Application)
+                ++sawApplication;
+        });
+    TThread::WaitForAll();
+    EXPECT_EQ(TThread::RunningCount(), 0);
+    EXPECT_EQ(destroyed.load(), Workers);
+    EXPECT_EQ(calls.load(), Workers);
+    EXPECT_EQ(sawApplication.load(), Workers);
+    // A thread that never ran is not waited for: it will never end.
+    auto idle = New(true, nullptr);
+    TThread::WaitForAll();
+    EXPECT_FALSE(idle->Finished());
+    idle->Terminate();
+    idle->Resume();
+    idle->WaitFor();
+}
+
 TEST_F(ThreadTest, CallDroppedByAVanishingLoopReleasesTheWorker) {
     struct TCountingLoop : THeadlessLoop {
         void Post(std::function<void()> call) override {

@@ -3,6 +3,9 @@
 #include "platform/framework/application.h"
 #include "platform/kernel/thread_priority.h"
 
+#include <chrono>
+#include <deque>
+
 // Static initialisation runs on the thread that starts the program.
 const std::thread::id MainThreadID = std::this_thread::get_id();
 
@@ -29,6 +32,110 @@ TThreadPriorityLevel Level(TThreadPriority priority) {
 
 } // namespace
 
+namespace {
+
+// One synchronized call. The main thread claims it and runs it; a call that
+// nobody will run any more (the loop dropped its message) is abandoned. Either
+// way it ends Done, which releases the worker waiting for it.
+struct TSyncCall {
+    explicit TSyncCall(const std::function<void()>& m) : method(m) {}
+
+    // Lives on the waiting worker's stack, which stays until Done.
+    const std::function<void()>& method;
+    std::mutex mutex;
+    std::condition_variable done;
+    enum { Pending, Running, Done } state = Pending;
+    std::exception_ptr error;
+
+    bool Claim() {
+        std::lock_guard lock(mutex);
+        if (state != Pending)
+            return false;
+        state = Running;
+        return true;
+    }
+    void Finish(std::exception_ptr e) {
+        {
+            std::lock_guard lock(mutex);
+            state = Done;
+            error = std::move(e);
+        }
+        done.notify_all();
+    }
+    void Abandon() {
+        {
+            std::lock_guard lock(mutex);
+            if (state != Pending)
+                return;
+            state = Done;
+        }
+        done.notify_all();
+    }
+};
+
+// Held by the loop message that runs the queued calls: a message dropped
+// unrun abandons its call.
+struct TSyncTicket {
+    explicit TSyncTicket(std::shared_ptr<TSyncCall> c) : call(std::move(c)) {}
+    TSyncTicket(const TSyncTicket&) = delete;
+    TSyncTicket& operator=(const TSyncTicket&) = delete;
+    ~TSyncTicket() { call->Abandon(); }
+    std::shared_ptr<TSyncCall> call;
+};
+
+// The calls waiting for the main thread and the count of running threads.
+// `wake` tells the main thread of a new call or an ended thread.
+struct TSyncState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<TSyncCall>> queue;
+    long running = 0;
+};
+
+TSyncState& Sync() {
+    // Never destroyed: a detached worker may still pass through here while
+    // the program's statics go.
+    static auto* state = new TSyncState;
+    return *state;
+}
+
+bool OnMainThread() {
+    return std::this_thread::get_id() == MainThreadID;
+}
+
+// How long a wait on the main thread sleeps before it looks again anyway.
+constexpr auto MainThreadRecheck = std::chrono::milliseconds(50);
+
+} // namespace
+
+bool CheckSynchronize() {
+    if (!OnMainThread())
+        return false;
+    // Only the calls queued now: a worker that synchronizes again at once
+    // cannot keep the main thread here.
+    std::deque<std::shared_ptr<TSyncCall>> calls;
+    {
+        std::lock_guard lock(Sync().mutex);
+        calls.swap(Sync().queue);
+    }
+    bool ran = false;
+    for (auto& call : calls) {
+        if (!call->Claim())
+            continue;
+        std::exception_ptr error;
+        try {
+            call->method();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // Handed over outside the catch block, so that this thread keeps no
+        // reference to the exception: the worker alone frees it.
+        call->Finish(std::move(error));
+        ran = true;
+    }
+    return ran;
+}
+
 TThread::TThread(bool CreateSuspended) : suspended_(CreateSuspended) {}
 
 TThread::~TThread() = default;
@@ -41,6 +148,23 @@ void TThread::Start() {
         started_ = true;
     }
     std::thread(Routine, shared_from_this()).detach();
+    CountIfRunning();
+}
+
+void TThread::CountIfRunning() {
+    // Flag and count change together, so no waiter sees a running thread
+    // uncounted. Lock order: the thread's mutex, then the shared one.
+    std::lock_guard lock(mutex_);
+    if (!started_ || suspended_ || counted_)
+        return;
+    counted_ = true;
+    std::lock_guard syncLock(Sync().mutex);
+    ++Sync().running;
+}
+
+long TThread::RunningCount() {
+    std::lock_guard lock(Sync().mutex);
+    return Sync().running;
 }
 
 void TThread::Routine(std::shared_ptr<TThread> self) {
@@ -51,6 +175,9 @@ void TThread::Routine(std::shared_ptr<TThread> self) {
         if (self->priority_.load() != tpNormal)
             SetSystemThreadPriority(self->systemId_, Level(self->priority_.load()));
     }
+    // Counted once it could run, whoever let it: this thread too, so that
+    // the count never misses it.
+    self->CountIfRunning();
     // A thread asked to terminate before it ran skips its work.
     if (!self->Terminated()) {
         try {
@@ -72,6 +199,12 @@ void TThread::Routine(std::shared_ptr<TThread> self) {
     self->changed_.notify_all();
     // The last reference frees the object here, on this thread.
     self.reset();
+    // Ended only now, after its destructor: nothing of it runs any more.
+    {
+        std::lock_guard lock(Sync().mutex);
+        --Sync().running;
+    }
+    Sync().wake.notify_all();
 }
 
 void TThread::SetPriority(TThreadPriority value) {
@@ -88,6 +221,7 @@ void TThread::Resume() {
         suspended_ = false;
     }
     changed_.notify_all();
+    CountIfRunning();
 }
 
 bool TThread::Suspended() const {
@@ -96,13 +230,41 @@ bool TThread::Suspended() const {
 }
 
 void TThread::WaitFor() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return finished_; });
+    if (!OnMainThread()) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return finished_.load(); });
+        return;
+    }
+    // The main thread runs the synchronized calls meanwhile: the thread may
+    // be inside Synchronize, waiting for this very thread.
+    auto& sync = Sync();
+    for (;;) {
+        CheckSynchronize();
+        if (Finished())
+            return;
+        std::unique_lock lock(sync.mutex);
+        sync.wake.wait_for(lock, MainThreadRecheck,
+                           [&] { return !sync.queue.empty() || finished_.load(); });
+    }
+}
+
+void TThread::WaitForAll() {
+    auto& sync = Sync();
+    const bool main = OnMainThread();
+    for (;;) {
+        if (main)
+            CheckSynchronize();
+        std::unique_lock lock(sync.mutex);
+        if (sync.running == 0)
+            return;
+        sync.wake.wait_for(lock, MainThreadRecheck,
+                           [&] { return sync.running == 0 || (main && !sync.queue.empty()); });
+    }
 }
 
 bool TThread::Finished() const {
     std::lock_guard lock(mutex_);
-    return finished_;
+    return finished_.load();
 }
 
 std::exception_ptr TThread::FatalException() const {
@@ -115,61 +277,28 @@ void TThread::DoTerminate() {
         Synchronize([this] { OnTerminate(this); });
 }
 
-namespace {
-
-// The rendezvous of one synchronised call. The posted call holds a ticket;
-// when the ticket dies, run or not, the waiting thread is released.
-struct TSyncCall {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::exception_ptr error;
-
-    void Finish(std::exception_ptr e) {
-        {
-            std::lock_guard lock(mutex);
-            if (finished)
-                return;
-            finished = true;
-            error = std::move(e);
-        }
-        done.notify_all();
-    }
-};
-
-struct TSyncTicket {
-    explicit TSyncTicket(std::shared_ptr<TSyncCall> c) : call(std::move(c)) {}
-    TSyncTicket(const TSyncTicket&) = delete;
-    TSyncTicket& operator=(const TSyncTicket&) = delete;
-    ~TSyncTicket() { call->Finish(nullptr); }
-    std::shared_ptr<TSyncCall> call;
-};
-
-} // namespace
-
 void TThread::Synchronize(const std::function<void()>& method) {
-    if (std::this_thread::get_id() == MainThreadID || !Application) {
+    if (OnMainThread()) {
         method();
         return;
     }
-    auto call = std::make_shared<TSyncCall>();
+    TApplication* app = Application;
+    if (!app)
+        throw EThread("No main thread to synchronize with");
+    auto call = std::make_shared<TSyncCall>(method);
+    {
+        std::lock_guard lock(Sync().mutex);
+        Sync().queue.push_back(call);
+    }
+    // A WaitFor on the main thread may be the one to run it.
+    Sync().wake.notify_all();
     auto ticket = std::make_shared<TSyncTicket>(call);
-    Application->Loop().Post([ticket, method] {
-        std::exception_ptr error;
-        try {
-            method();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Handed over outside the catch block, so that this thread keeps no
-        // reference to the exception: the worker alone frees it.
-        ticket->call->Finish(std::move(error));
-    });
+    app->Loop().Post([ticket] { CheckSynchronize(); });
     ticket.reset();
     std::exception_ptr error;
     {
         std::unique_lock lock(call->mutex);
-        call->done.wait(lock, [&] { return call->finished; });
+        call->done.wait(lock, [&] { return call->state == TSyncCall::Done; });
         error = std::move(call->error);
     }
     if (error)
