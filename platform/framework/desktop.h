@@ -1,6 +1,6 @@
 #pragma once
 // What the program asks of the desktop besides its own window: the screen,
-// the error box, sounds, opening files, and keeping a woken machine awake.
+// the error and warning boxes, sounds, opening files, and keeping a woken machine awake.
 // The Qt back end implements it for Linux; tests use a recording one.
 
 #include <string>
@@ -16,6 +16,8 @@ public:
     // The modal error box: critical icon, one OK button. Keeps the main
     // loop's timers ticking while open. Main thread only.
     virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+    // The same box with the warning icon, for what the user should know of.
+    virtual void ShowWarningBox(const std::string& caption, const std::string& text) = 0;
     // MessageBeep: `type` is the Windows sound type (MB_ICONWARNING = 0x30).
     virtual bool MessageBeep(unsigned type) = 0;
     // Opens `file` (relative names against the current directory) with the

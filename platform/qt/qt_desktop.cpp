@@ -31,6 +31,18 @@ const char* SoundEventFor(unsigned type) {
     }
 }
 
+void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text) {
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    // The message may quote outside text (a file's line): never render it as markup.
+    box.setTextFormat(Qt::PlainText);
+    // The main window stays on top; the box must not open behind it.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Owned by the program, which has no taskbar button: neither has the box.
+    SetSkipTaskbarState(&box);
+    box.exec();
+}
+
 } // namespace
 
 TQtDesktop::TQtDesktop() = default;
@@ -46,15 +58,11 @@ int TQtDesktop::PrimaryScreenHeight() {
 }
 
 void TQtDesktop::ShowErrorBox(const std::string& caption, const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
-                    QString::fromStdString(text), QMessageBox::Ok);
-    // The message may quote outside text (a file's line): never render it as markup.
-    box.setTextFormat(Qt::PlainText);
-    // The main window stays on top; the box must not open behind it.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // Owned by the program, which has no taskbar button: neither has the box.
-    SetSkipTaskbarState(&box);
-    box.exec();
+    ShowBox(QMessageBox::Critical, caption, text);
+}
+
+void TQtDesktop::ShowWarningBox(const std::string& caption, const std::string& text) {
+    ShowBox(QMessageBox::Warning, caption, text);
 }
 
 bool TQtDesktop::MessageBeep(unsigned type) {

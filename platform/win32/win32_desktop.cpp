@@ -17,6 +17,11 @@ void TWin32Desktop::ShowErrorBox(const std::string& caption, const std::string& 
                 MB_ICONERROR | MB_OK | MB_TOPMOST);
 }
 
+void TWin32Desktop::ShowWarningBox(const std::string& caption, const std::string& text) {
+    MessageBoxW(applicationWindow_, Widen(text).c_str(), Widen(caption).c_str(),
+                MB_ICONWARNING | MB_OK | MB_TOPMOST);
+}
+
 bool TWin32Desktop::MessageBeep(unsigned type) {
     return ::MessageBeep(type) != FALSE;
 }

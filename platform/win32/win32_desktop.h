@@ -20,6 +20,8 @@ public:
     // MessageBoxW with the error icon and one OK button, owned by the
     // application window. Its modal loop dispatches posted calls and timers.
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
+    // The same with the warning icon.
+    void ShowWarningBox(const std::string& caption, const std::string& text) override;
     bool MessageBeep(unsigned type) override;
     // ShellExecuteW "open" on the file, owned by the form's window; true when
     // the shell took the request (a result above 32).

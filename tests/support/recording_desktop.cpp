@@ -18,6 +18,14 @@ void TRecordingDesktop::ShowErrorBox(const std::string& caption, const std::stri
     Record("error:" + text);
 }
 
+void TRecordingDesktop::ShowWarningBox(const std::string& caption, const std::string& text) {
+    {
+        std::lock_guard lock(mutex_);
+        warningBoxes_.push_back({caption, text});
+    }
+    Record("warning:" + text);
+}
+
 bool TRecordingDesktop::MessageBeep(unsigned type) {
     {
         std::lock_guard lock(mutex_);
@@ -56,6 +64,11 @@ void TRecordingDesktop::Record(const std::string& event) {
 std::vector<TRecordingDesktop::TErrorBox> TRecordingDesktop::ErrorBoxes() {
     std::lock_guard lock(mutex_);
     return errorBoxes_;
+}
+
+std::vector<TRecordingDesktop::TErrorBox> TRecordingDesktop::WarningBoxes() {
+    std::lock_guard lock(mutex_);
+    return warningBoxes_;
 }
 
 std::vector<unsigned> TRecordingDesktop::Beeps() {

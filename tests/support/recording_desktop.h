@@ -1,6 +1,6 @@
 #pragma once
 // A desktop for headless tests: a settable screen height, and a record of
-// every error box, beep, shell request and activity report, in order.
+// every error and warning box, beep, shell request and activity report, in order.
 
 #include "platform/framework/desktop.h"
 
@@ -22,6 +22,7 @@ public:
 
     int PrimaryScreenHeight() override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
+    void ShowWarningBox(const std::string& caption, const std::string& text) override;
     bool MessageBeep(unsigned type) override;
     bool ShellOpen(TForm* owner, const std::string& file) override;
     void ReportUserActivity() override;
@@ -29,11 +30,12 @@ public:
     void SetPrimaryScreenHeight(int height);
 
     std::vector<TErrorBox> ErrorBoxes();
+    std::vector<TErrorBox> WarningBoxes();
     std::vector<unsigned> Beeps();
     std::vector<TShellOpen> ShellOpens();
     int UserActivityReports();
-    // Every call in order, as "error:<text>", "beep:<type>", "open:<file>",
-    // "activity" (for tests of ordering against other recorders).
+    // Every call in order, as "error:<text>", "warning:<text>", "beep:<type>",
+    // "open:<file>", "activity" (for tests of ordering against other recorders).
     std::vector<std::string> Events();
 
     // Called after each recorded call with its event text (tests hook in to
@@ -46,6 +48,7 @@ private:
     std::mutex mutex_;
     int screenHeight_ = 768;
     std::vector<TErrorBox> errorBoxes_;
+    std::vector<TErrorBox> warningBoxes_;
     std::vector<unsigned> beeps_;
     std::vector<TShellOpen> shellOpens_;
     int activityReports_ = 0;
