@@ -4,6 +4,7 @@
 
 #include "main_window/main_form.h"
 
+#include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
 #include "platform/kernel/wait.h"
 #include "platform/runtime/clock.h"
@@ -104,6 +105,7 @@ void TForm1::CheckBox1Click(TObject* Sender) {
             Panel4->SetHint(SleepPart() + Panel4->Hint());
             Panel4->SetColor(clFuchsia);
         }
+        WarnIfWakeImpossible();
     } else {
         pwrAPMScheduler1->SetEnabled(false);
         CheckBox1->SetHint("Задайте время и дату пробуждения и поставьте галочку");
@@ -137,6 +139,20 @@ void TForm1::CheckBox2Click(TObject* Sender) {
             Panel4->SetColor(clBtnFace);
         }
     }
+}
+
+// The hint above promises a wake-up; where the program can tell that the
+// machine will not be woken, the user is told, and the alarm stays armed for
+// while the machine is awake.
+void TForm1::WarnIfWakeImpossible() {
+    if (wakeWarningShown_)
+        return;
+    const std::string text = WakeWarningText(QueryWakeSupport());
+    if (text.empty())
+        return;
+    // Set first: the box is modal, and a click while it is open comes back here.
+    wakeWarningShown_ = true;
+    Application->Desktop().ShowWarningBox(Application->Title, text);
 }
 
 // ---- the sleep countdown ----

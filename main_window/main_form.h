@@ -54,6 +54,10 @@ private:
     std::string SleepPart() const;
     // The playlist request of the wake-up reaction and the right click.
     void OpenPlayList();
+    // Once per run of the program: a warning box when the armed wake alarm
+    // cannot wake this machine from standby or hibernation.
+    void WarnIfWakeImpossible();
+    bool wakeWarningShown_ = false;
 };
 
 // The one window while it exists.

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real program on a machine whose clock cannot wake it (no RTC under the
+# sysfs root it is given): ticking the wake switch shows the warning box
+# once; clearing and ticking it again in the same run shows none.
+# Usage: wake_warning_test.sh <path of the program>
+
+PROGRAM=$(realpath "$1")
+. "$(dirname "$0")/lib/common.sh"
+
+start_xvfb
+H=$SCREEN_H
+
+mkdir -p "$WORK/run" "$WORK/sys"
+printf '7:45:00\r\n23:30:00\r\n' >"$WORK/run/Times.dyx"
+# A zone where it is now between 03:00 and 04:00, so 07:45 today is ahead.
+offset=$(((3 - 10#$(date -u +%H) + 24) % 24))
+start_program "$WORK/run" TZ="ZZZ-$offset" ZORNIK_SYSFS_ROOT="$WORK/sys"
+wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
+win=$(find_window '^Зорник - 2008$')
+xdotool mousemove 9 $((H - 39)) click 1
+expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
+
+click_wake_switch() {
+    sleep 0.6 # no double click with the previous press
+    xdotool mousemove 47 $((H - 61)) click 1
+}
+
+step "ticking the wake switch: the warning box"
+click_wake_switch
+wait_until 30 window_shown '^Зорник$' || fail "no warning box"
+box=$(find_window '^Зорник$')
+xdotool windowfocus --sync "$box" key Return
+wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the warning box did not close"
+
+step "cleared and ticked again: no second box"
+click_wake_switch
+click_wake_switch
+sleep 3
+window_shown '^Зорник$' && fail "a second warning box"
+program_ended && fail "the program ended"
+
+terminate_program
+echo "PASS"

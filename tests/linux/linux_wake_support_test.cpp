@@ -1,0 +1,203 @@
+// Whether the armed wake alarm can wake this machine, as the Linux query
+// finds it in a fake sysfs tree, and the once-per-run warning box of the
+// window when it cannot.
+
+#include "main_window/main_form.h"
+#include "platform/kernel/wake_support.h"
+#include "platform/runtime/calendar.h"
+#include "tests/support/env_scope.h"
+#include "tests/support/form_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool MayUseAlarmClock() {
+    const int fd = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// A fake /sys and hook path under the test's directory, named to the query
+// through its environment variables.
+class TFakeSystem {
+public:
+    explicit TFakeSystem(const fs::path& root)
+        : root_(root), sysfs_("ZORNIK_SYSFS_ROOT", (root / "sys").c_str()),
+          hook_("ZORNIK_SLEEP_HOOK_PATH", (root / "zornik-sleep-hook").c_str()) {
+        fs::create_directories(root / "sys");
+    }
+    void AddFile(const std::string& relative, fs::perms mode = fs::perms::owner_read) {
+        const fs::path file = root_ / relative;
+        fs::create_directories(file.parent_path());
+        WriteFileBytes(file, "");
+        fs::permissions(file, mode);
+    }
+    void AddWakeClock(const std::string& name = "rtc0") {
+        AddFile("sys/class/rtc/" + name + "/wakealarm");
+    }
+    void InstallHook(fs::perms mode = fs::perms::owner_all) { AddFile("zornik-sleep-hook", mode); }
+
+private:
+    fs::path root_;
+    TEnvScope sysfs_;
+    TEnvScope hook_;
+};
+
+class LinuxWakeSupportTest : public Form1Test {
+protected:
+    TFakeSystem fake{directory.Path()};
+};
+
+TEST_F(LinuxWakeSupportTest, QueryFindsTheClockThePermissionAndTheHook) {
+    const bool cap = MayUseAlarmClock();
+    const TWakeSupport noClock{false, false, TWakeObstacle::NoWakeClock};
+    const TWakeSupport all{true, true, TWakeObstacle::None};
+    // Without the hook: standby through CAP_WAKE_ALARM, if the process has it.
+    const TWakeSupport noHook = cap ? TWakeSupport{true, false, TWakeObstacle::NoSleepHook}
+                                    : TWakeSupport{false, false, TWakeObstacle::NoPermission};
+    struct Case {
+        const char* name;
+        std::vector<std::string> files; // relative to the fake root, read-only
+        bool hook;
+        TWakeSupport expected;
+    };
+    const Case cases[] = {
+        {"no rtc class at all, hook installed", {}, true, noClock},
+        {"an rtc without a wake alarm", {"sys/class/rtc/rtc0/name"}, true, noClock},
+        {"a wake alarm outside an rtc entry", {"sys/class/rtc/other/wakealarm"}, true, noClock},
+        {"rtc0 with a wake alarm and the hook", {"sys/class/rtc/rtc0/wakealarm"}, true, all},
+        {"only rtc1 has one", {"sys/class/rtc/rtc1/wakealarm"}, true, all},
+        {"a wake alarm, no hook", {"sys/class/rtc/rtc0/wakealarm"}, false, noHook},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDirectory root;
+        TFakeSystem system(root.Path());
+        for (const auto& file : c.files)
+            system.AddFile(file);
+        if (c.hook)
+            system.InstallHook();
+        const TWakeSupport found = QueryWakeSupport();
+        EXPECT_EQ(found.Standby, c.expected.Standby);
+        EXPECT_EQ(found.Hibernation, c.expected.Hibernation);
+        EXPECT_EQ(found.Obstacle, c.expected.Obstacle);
+    }
+}
+
+TEST_F(LinuxWakeSupportTest, AHookThatCannotRunOrIsADirectoryIsNotInstalled) {
+    fake.AddWakeClock();
+    fake.InstallHook(fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(QueryWakeSupport().Hibernation);
+    fs::remove(directory.Path() / "zornik-sleep-hook");
+    fs::create_directory(directory.Path() / "zornik-sleep-hook");
+    EXPECT_FALSE(QueryWakeSupport().Hibernation);
+}
+
+// A process without CAP_WAKE_ALARM and no hook: neither sleep, and it says why.
+void QueryWithoutCapability() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        std::_Exit(2);
+    data[CAP_WAKE_ALARM / 32].effective &= ~(1u << (CAP_WAKE_ALARM % 32));
+    data[CAP_WAKE_ALARM / 32].permitted &= ~(1u << (CAP_WAKE_ALARM % 32));
+    if (syscall(SYS_capset, &header, data) != 0)
+        std::_Exit(3);
+    const TWakeSupport found = QueryWakeSupport();
+    std::_Exit(!found.Standby && !found.Hibernation && found.Obstacle == TWakeObstacle::NoPermission
+                   ? 0
+                   : 4);
+}
+
+TEST_F(LinuxWakeSupportTest, WithoutTheCapabilityNorTheHookNeitherSleepIsWoken) {
+    fake.AddWakeClock();
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(QueryWithoutCapability(), testing::ExitedWithCode(0), "");
+}
+
+// ---- the window's warning ----
+
+TDateTime Today() {
+    return EncodeDate(2030, 3, 15);
+}
+
+class WakeWarningTest : public LinuxWakeSupportTest {
+protected:
+    TForm1& StartAtSix() {
+        clock = Today() + EncodeTime(6, 0, 0, 0);
+        return Start(); // the wake time 07:45 is ahead
+    }
+};
+
+TEST_F(WakeWarningTest, NoWakeClockWarnsOncePerRunAndTheAlarmStaysArmed) {
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    const auto box = Desktop().WarningBoxes()[0];
+    EXPECT_EQ(box.Caption, "Зорник");
+    EXPECT_THAT(box.Text, HasSubstr("ни из ждущего, ни из спящего режима"));
+    EXPECT_THAT(box.Text, HasSubstr("/sys/class/rtc/rtc0/wakealarm"));
+    EXPECT_TRUE(f.CheckBox1->Checked());
+    EXPECT_TRUE(f.pwrAPMScheduler1->Enabled());
+    EXPECT_THAT(f.CheckBox1->Hint(), HasSubstr("Компьютер проснется в "));
+    EXPECT_THAT(Desktop().ErrorBoxes(), IsEmpty());
+
+    // Cleared and ticked again, and the sleep switch ticked: no second box.
+    f.CheckBox1->UserClick();
+    f.CheckBox1->UserClick();
+    f.CheckBox2->UserClick();
+    EXPECT_TRUE(f.CheckBox1->Checked());
+    EXPECT_EQ(Desktop().WarningBoxes().size(), 1u);
+}
+
+TEST_F(WakeWarningTest, NoBoxWhenTheMachineCanBeWokenOrNothingIsArmed) {
+    TForm1& f = StartAtSix();
+    // A wake moment already past: the switch ends clear, nothing is promised.
+    f.DateTimePicker1->UserEdit(EncodeTime(5, 0, 0, 0));
+    f.CheckBox1->UserClick();
+    EXPECT_FALSE(f.CheckBox1->Checked());
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+
+    fake.AddWakeClock();
+    fake.InstallHook();
+    f.DateTimePicker1->UserEdit(EncodeTime(7, 45, 0, 0));
+    f.CheckBox1->UserClick();
+    EXPECT_TRUE(f.CheckBox1->Checked());
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+}
+
+TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {
+    if (!MayUseAlarmClock())
+        GTEST_SKIP() << "this process may not use CLOCK_REALTIME_ALARM (needs CAP_WAKE_ALARM)";
+    fake.AddWakeClock();
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    const std::string text = Desktop().WarningBoxes()[0].Text;
+    EXPECT_THAT(text, HasSubstr("не проснется в назначенное время из спящего режима"));
+    EXPECT_THAT(text, HasSubstr("Установите пакет zornik"));
+    EXPECT_THAT(text, HasSubstr("Waking on Linux"));
+}
+
+} // namespace
