@@ -121,7 +121,12 @@ suspend_to_ram() {
     return 0
 }
 
-playlist_time() { [ -s /tmp/opened ] && head -n1 /tmp/opened | cut -d' ' -f1 || echo none; }
+# playlist_time <dir>: when the opener was first asked for <dir>/PlayList.m3u, or "none".
+playlist_time() {
+    local at
+    at=$(awk -v want="$1/PlayList.m3u" '$2 == want && NF == 2 {print $1; exit}' /tmp/opened 2>/dev/null)
+    echo "${at:-none}"
+}
 
 # Negative control: the program runs with its wake switch clear and a wake
 # time inside the sleep; only the RTC alarm set here, later, may end it.
@@ -141,7 +146,7 @@ scenario_switch_clear() {
     echo 0 >/sys/class/rtc/rtc0/wakealarm
     echo "$bound" >/sys/class/rtc/rtc0/wakealarm || { fail "cannot set the RTC alarm"; return 1; }
     suspend_to_ram $((bound - $(now) + 60))
-    report figures 3 moment="$bound" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time)"
+    report figures 3 moment="$bound" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time "$dir")"
     stop_program
 }
 
@@ -162,7 +167,7 @@ scenario_program_wakes() {
         { fail "the program armed no timer for the wake moment"; return 1; }
     suspend_to_ram $((moment - $(now) + 60))
     wait_until $((moment + 60 - $(now))) test -s /tmp/opened
-    report figures 1 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time)"
+    report figures 1 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time "$dir")"
     stop_program
 }
 
@@ -209,7 +214,7 @@ scenario_hook_wakes() {
     sleep_hook post suspend
     [ -z "$(wake_alarm)" ] || fail "after the suspend the wake alarm '$(wake_alarm)' stayed"
     wait_until $((moment + 60 - $(now))) test -s /tmp/opened
-    report figures 2 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time)"
+    report figures 2 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time "$dir")"
     grep zornik-sleep-hook /tmp/syslog | sed 's/^.*zornik-sleep-hook/ZK note hook/'
     stop_program
     [ ! -e "$published" ] || fail "the program left $published behind"
