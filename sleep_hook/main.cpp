@@ -42,9 +42,14 @@ TRoots ReadRoots(bool& replaced) {
 
 // The clock's seconds for a UTC moment: a clock kept in local time reads
 // hours apart from the system's, and its alarm counts in its own reading.
+// Two whole-second readings taken a moment apart may differ by a tick: a
+// clock within that of the system's keeps UTC, and its alarm must not be
+// set a second late.
 int64_t ClockMoment(const TRtc& rtc, int64_t utc, int64_t now) {
+    constexpr int64_t TickSeconds = 2;
     const auto reading = rtc.SinceEpoch();
-    return reading ? utc + (*reading - now) : utc;
+    const int64_t offset = reading ? *reading - now : 0;
+    return offset >= -TickSeconds && offset <= TickSeconds ? utc : utc + offset;
 }
 
 // Takes back the alarm a previous run set: cleared if it is still the one

@@ -478,6 +478,15 @@ TEST(SleepHook, TheClockThatWakesTheMachineInItsOwnTime) {
         EXPECT_GE(set, now + 4 * 3600 - 2);
         EXPECT_LE(set, now + 4 * 3600);
     }
+    {
+        SCOPED_TRACE("a clock a tick ahead of the system's keeps UTC: the alarm is not late");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        WriteFileBytes(tree.Alarm().parent_path() / "since_epoch", Line(now + 1));
+        tree.Publish(UserA, Line(now + 3600));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+    }
 }
 
 } // namespace
