@@ -39,6 +39,22 @@ double Micros(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// The thread count once it has held still for 100 ms (at most 5 s): a
+// worker is gone a moment before its system thread has quite returned.
+long SettledThreads() {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    long count = Entries("/proc/self/task");
+    for (int still = 0; still < 10 && Clock::now() < deadline; ++still) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const long now = Entries("/proc/self/task");
+        if (now != count) {
+            count = now;
+            still = -1;
+        }
+    }
+    return count;
+}
+
 // Until only the current worker is left; false at the deadline.
 bool WaitForStoppedWorkers(TMainLoop& loop, Clock::duration limit) {
     const auto deadline = Clock::now() + limit;
@@ -77,7 +93,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 20; ++i)
             scheduler.RestartThread();
         WaitForStoppedWorkers(loop, std::chrono::seconds(10));
-        threadsBefore = Entries("/proc/self/task");
+        threadsBefore = SettledThreads();
         fdsBefore = Entries("/proc/self/fd");
 
         for (int i = 0; i < restarts; ++i) {
