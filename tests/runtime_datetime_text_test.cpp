@@ -42,6 +42,38 @@ TEST_P(StrToTimeTable, ReadsOrRejects) {
     }
 }
 
+// Locales whose markers or separators test the grammar's edges.
+TFormatSettings WithMarkers(const char* am, const char* pm) {
+    TFormatSettings fs = TwelveHourMarkerAfter();
+    fs.TimeAMString = am;
+    fs.TimePMString = pm;
+    return fs;
+}
+TFormatSettings WithSeparator(const char* separator) {
+    TFormatSettings fs = RussianNoLeadingZero();
+    fs.TimeSeparator = separator;
+    return fs;
+}
+TFormatSettings Cyrillic() {
+    return WithMarkers("дп", "пп");
+}
+TFormatSettings Greek() {
+    return WithMarkers("πμ", "μμ");
+}
+// Markers that begin "AM"/"PM", and a morning marker that begins the afternoon one.
+TFormatSettings ShortMarkers() {
+    return WithMarkers("A", "P");
+}
+TFormatSettings NestedMarkers() {
+    return WithMarkers("午", "午後");
+}
+TFormatSettings BlankSeparator() {
+    return WithSeparator(" ");
+}
+TFormatSettings WordSeparator() {
+    return WithSeparator(" h ");
+}
+
 const auto ru = RussianNoLeadingZero;
 const auto after = TwelveHourMarkerAfter;
 const auto first = TwelveHourMarkerFirst;
@@ -99,7 +131,27 @@ INSTANTIATE_TEST_SUITE_P(
         TStrToTimeCase{"zeroWithMarker", after, "0:30 AM", reject},
         TStrToTimeCase{"thirteenWithMarker", after, "13:00 PM", reject},
         // A marker-first line cut to 8 characters ends in a separator.
-        TStrToTimeCase{"cutFirst", first, "AM 7:45:", reject}),
+        TStrToTimeCase{"cutFirst", first, "AM 7:45:", reject},
+        // Letter case is ignored for every letter of a marker, not only ASCII.
+        TStrToTimeCase{"cyrillicUpper", Cyrillic, "7:45:00 ПП", Time(19, 45)},
+        TStrToTimeCase{"cyrillicMixed", Cyrillic, "Дп 7:45", Time(7, 45)},
+        TStrToTimeCase{"greekUpper", Greek, "7:45 ΜΜ", Time(19, 45)},
+        TStrToTimeCase{"greekBefore", Greek, "ΠΜ 12:05", Time(0, 5)},
+        TStrToTimeCase{"cyrillicOtherWord", Cyrillic, "7:45 ПН", reject},
+        // The longest marker wins: a locale marker that begins another does not hide it.
+        TStrToTimeCase{"shortBeforeAm", ShortMarkers, "AM 7:45", Time(7, 45)},
+        TStrToTimeCase{"shortAfterPm", ShortMarkers, "7:45 pm", Time(19, 45)},
+        TStrToTimeCase{"shortItself", ShortMarkers, "7:45 p", Time(19, 45)},
+        TStrToTimeCase{"nestedLonger", NestedMarkers, "7:45 午後", Time(19, 45)},
+        TStrToTimeCase{"nestedShorter", NestedMarkers, "午 7:45", Time(7, 45)},
+        // A separator that is or begins with a blank leaves trailing blanks alone.
+        TStrToTimeCase{"blankSepTrailing", BlankSeparator, "7 45 ", Time(7, 45)},
+        TStrToTimeCase{"blankSepFull", BlankSeparator, "7 45 30  ", Time(7, 45, 30)},
+        TStrToTimeCase{"blankSepHourOnly", BlankSeparator, "7 ", Time(7, 0)},
+        TStrToTimeCase{"blankSepMarker", BlankSeparator, "7 45 PM", Time(19, 45)},
+        TStrToTimeCase{"blankSepText", BlankSeparator, "7 45 x", reject},
+        TStrToTimeCase{"wordSepTrailing", WordSeparator, "7 h 45 h 30 ", Time(7, 45, 30)},
+        TStrToTimeCase{"wordSepWithoutNumber", WordSeparator, "7 h ", reject}),
     [](const testing::TestParamInfo<TStrToTimeCase>& info) {
         return std::string(info.param.name);
     });
@@ -150,7 +202,8 @@ TEST(TimeToStr, UsesTheTimeOfDayRoundedToTheMillisecond) {
 
 TEST(TimeToStr, EverySecondOfTheDayReadsBackExactly) {
     for (auto settings :
-         {RussianNoLeadingZero, RussianLeadingZero, TwelveHourMarkerAfter, TwelveHourMarkerFirst}) {
+         {RussianNoLeadingZero, RussianLeadingZero, TwelveHourMarkerAfter, TwelveHourMarkerFirst,
+          Cyrillic, Greek, ShortMarkers, NestedMarkers, BlankSeparator, WordSeparator}) {
         TFormatSettingsScope scope(settings());
         for (int s = 0; s < 86400; ++s) {
             const TDateTime t = Time(s / 3600, s / 60 % 60, s % 60);

@@ -3,6 +3,7 @@
 #include "platform/runtime/calendar.h"
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/formats.h"
+#include "platform/runtime/utf8.h"
 
 #include <cstddef>
 #include <optional>
@@ -17,10 +18,6 @@ std::string Digits(int value, int width) {
     return text;
 }
 
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Reads the time grammar left to right; every Scan skips blanks first.
 class TTimeScanner {
 public:
@@ -32,16 +29,18 @@ public:
         int hour = 0, minute = 0, second = 0, msec = 0;
         if (!ScanNumber(hour))
             return std::nullopt;
-        if (ScanText(fs_.TimeSeparator)) {
-            if (!ScanNumber(minute))
-                return std::nullopt;
-            if (ScanText(fs_.TimeSeparator)) {
-                if (!ScanNumber(second))
-                    return std::nullopt;
-                if (ScanText(std::string_view(&fs_.DecimalSeparator, 1)) && !ScanNumber(msec))
-                    return std::nullopt;
+        // A separator (or decimal separator) with no number after it is
+        // given back: it may be trailing blanks or the start of a marker.
+        std::size_t end = pos_;
+        if (ScanText(fs_.TimeSeparator) && ScanNumber(minute)) {
+            end = pos_;
+            if (ScanText(fs_.TimeSeparator) && ScanNumber(second)) {
+                end = pos_;
+                if (ScanText(std::string_view(&fs_.DecimalSeparator, 1)) && ScanNumber(msec))
+                    end = pos_;
             }
         }
+        pos_ = end;
         if (!markerBefore)
             pm = ScanMarker();
         SkipBlanks();
@@ -80,15 +79,22 @@ private:
         return pos_ > start;
     }
 
-    bool Matches(std::string_view word, bool ignoreCase) const {
-        if (word.empty() || text_.size() - pos_ < word.size())
-            return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            const char a = text_[pos_ + i], b = word[i];
-            if (ignoreCase ? AsciiUpper(a) != AsciiUpper(b) : a != b)
-                return false;
+    // The length in bytes of the text at the scan position that matches
+    // the word, 0 when it does not; without case, letter by letter.
+    std::size_t Matches(std::string_view word, bool ignoreCase) const {
+        if (word.empty())
+            return 0;
+        if (!ignoreCase)
+            return text_.substr(pos_).starts_with(word) ? word.size() : 0;
+        std::size_t at = pos_, w = 0;
+        while (w < word.size()) {
+            if (at == text_.size())
+                return 0;
+            if (UpperCaseCharacter(NextUtf8Character(text_, at)) !=
+                UpperCaseCharacter(NextUtf8Character(word, w)))
+                return 0;
         }
-        return true;
+        return at - pos_;
     }
 
     // Blanks may stand before the word, and the word may begin with one
@@ -97,28 +103,32 @@ private:
         const std::size_t saved = pos_;
         if (!Matches(word, false))
             SkipBlanks();
-        if (Matches(word, false)) {
-            pos_ += word.size();
+        if (const std::size_t n = Matches(word, false)) {
+            pos_ += n;
             return true;
         }
         pos_ = saved;
         return false;
     }
 
-    // true for an afternoon marker, false for a morning one.
+    // true for an afternoon marker, false for a morning one. The longest
+    // marker that matches wins, so that a locale's marker that begins
+    // another one ("A" and "AM") does not hide it.
     std::optional<bool> ScanMarker() {
         const std::size_t saved = pos_;
         SkipBlanks();
         const std::pair<std::string_view, bool> markers[] = {
             {fs_.TimeAMString, false}, {fs_.TimePMString, true}, {"AM", false}, {"PM", true}};
+        std::size_t longest = 0;
+        std::optional<bool> found;
         for (const auto& [word, pm] : markers) {
-            if (Matches(word, true)) {
-                pos_ += word.size();
-                return pm;
+            if (const std::size_t n = Matches(word, true); n > longest) {
+                longest = n;
+                found = pm;
             }
         }
-        pos_ = saved;
-        return std::nullopt;
+        pos_ = found ? pos_ + longest : saved;
+        return found;
     }
 
     std::string_view text_;

@@ -11,10 +11,11 @@
 std::string TimeToStr(TDateTime value);
 std::string TimeToStr(TDateTime value, const TFormatSettings& settings);
 
-// Reads a time of day (date part 0): blanks allowed before each part, an
-// optional marker (the locale's or "AM"/"PM", any case) before the hours or
-// after the number, hours, optionally separator and minutes, then separator
-// and seconds, then decimal separator and milliseconds, trailing blanks.
+// Reads a time of day (date part 0): blanks before each part, an optional
+// marker (the locale's or "AM"/"PM", any letter case, the longest that
+// matches) before the hours or after the number, hours, optionally separator
+// and minutes, separator and seconds, decimal separator and milliseconds (a
+// separator with no number after it is none), trailing blanks.
 // EConvertError "'<text>' is not a valid time" otherwise.
 TDateTime StrToTime(const std::string& text);
 TDateTime StrToTime(const std::string& text, const TFormatSettings& settings);
