@@ -1,8 +1,10 @@
 #include "main_window/times_file.h"
 
 #include "platform/runtime/datetime_text.h"
+#include "platform/runtime/exceptions.h"
 #include "platform/runtime/formats.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/utf8.h"
 
 #include <string>
 
@@ -12,17 +14,35 @@ const char* const TimesFileName = "Times.dyx";
 // Each line is held in a text of at most this many characters.
 constexpr std::size_t LineLength = 8;
 
-// The time as the file stores it. A 12-hour text that would not fit is
-// written on the 24-hour clock instead, in the locale's hour style and
-// separator, so that it reads back as the same time rather than cut.
+// The time as the file stores it. A text that would not fit (a 12-hour text
+// with its marker, a long separator) is written on the 24-hour clock in the
+// locale's hour style and separator, and where that would not fit either,
+// in the 24-hour form "hh:mm:ss", so that it reads back as the same time
+// rather than cut.
 std::string TimeLine(TDateTime value) {
     std::string text = TimeToStr(value);
-    if (text.size() > LineLength && FormatSettings().TwelveHour) {
+    if (Utf8Length(text) > LineLength) {
         TFormatSettings twentyFour = FormatSettings();
         twentyFour.TwelveHour = false;
         text = TimeToStr(value, twentyFour);
     }
-    return text.substr(0, LineLength);
+    if (Utf8Length(text) > LineLength)
+        text = TimeToStr(value, TwentyFourHourForm(FormatSettings()));
+    return std::string(Utf8Prefix(text, LineLength));
+}
+
+// A line in the locale's format, or else in the 24-hour form that TimeLine
+// falls back to; the error names the line as read.
+TDateTime LineTime(const std::string& text) {
+    try {
+        return StrToTime(text);
+    } catch (const EConvertError&) {
+        try {
+            return StrToTime(text, TwentyFourHourForm(FormatSettings()));
+        } catch (const EConvertError&) {
+        }
+        throw;
+    }
 }
 
 } // namespace
@@ -36,8 +56,8 @@ void ReadTimesFile(const std::function<void(TDateTime)>& setWakeTime,
         sleepText = file.ReadLine(LineLength);
         file.Close();
     }
-    setWakeTime(StrToTime(wakeText));
-    setSleepTime(StrToTime(sleepText));
+    setWakeTime(LineTime(wakeText));
+    setSleepTime(LineTime(sleepText));
 }
 
 void WriteTimesFile(TDateTime wakeTime, TDateTime sleepTime) {

@@ -74,6 +74,24 @@ TEST_F(TextFileTest, KeepsEightCharactersAndSkipsTheRestOfTheLine) {
     EXPECT_THAT(ReadLines(std::string(100000, '7'), 2), ElementsAre("77777777", ""));
 }
 
+TEST_F(TextFileTest, EightCharactersCountUtf8Characters) {
+    // 时 is 3 bytes, 😀 4; a stray byte or a cut sequence counts as one character.
+    EXPECT_THAT(ReadLines("07时45时00\r\n下午 7:45:00 PM\r\n", 2),
+                ElementsAre("07时45时00", "下午 7:45:"));
+    std::string faces;
+    for (int i = 0; i < 10; ++i)
+        faces += "😀";
+    EXPECT_THAT(ReadLines(faces + "\n\xff\xfe"
+                                  "1234567\n\xe6\x97"
+                                  "abcdefgh\n",
+                          3),
+                ElementsAre(faces.substr(0, 32),
+                            "\xff\xfe"
+                            "123456",
+                            "\xe6\x97"
+                            "abcdef"));
+}
+
 TEST_F(TextFileTest, PastTheEndReadsEmptyAndBytesAreKeptAsTheyAre) {
     EXPECT_THAT(ReadLines("", 2), ElementsAre("", ""));
     EXPECT_THAT(ReadLines("no line end", 2), ElementsAre("no line ", ""));

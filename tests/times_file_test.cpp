@@ -132,6 +132,62 @@ TEST_F(TimesFileTest, TwelveHourTimesThatWouldNotFitAreWrittenOnThe24HourClock) 
     EXPECT_EQ(ReadFileBytes("Times.dyx"), "9:00:00 \r\n21:00:00\r\n");
 }
 
+TEST_F(TimesFileTest, NonAsciiTextsFitByCharactersOrFallBackTo24Hours) {
+    struct {
+        const char* name;
+        TFormatSettings settings;
+        const char* file; // for 19:45:00 and 7:05:30
+    } cases[] = {
+        // Eight characters, twelve bytes: written whole.
+        {"separator 时",
+         [] {
+             TFormatSettings fs = RussianLeadingZero();
+             fs.TimeSeparator = "时";
+             return fs;
+         }(),
+         "19时45时00\r\n07时05时30\r\n"},
+        // A 12-hour text does not fit even with a one-letter marker.
+        {"marker م",
+         [] {
+             TFormatSettings fs = TwelveHourMarkerAfter();
+             fs.TimeAMString = "ص";
+             fs.TimePMString = "م";
+             return fs;
+         }(),
+         "19:45:00\r\n7:05:30\r\n"},
+        // Not even the 24-hour clock fits: the 24-hour form hh:mm:ss.
+        {"separator ' h '",
+         [] {
+             TFormatSettings fs = RussianNoLeadingZero();
+             fs.TimeSeparator = " h ";
+             return fs;
+         }(),
+         "19:45:00\r\n07:05:30\r\n"},
+        {"separator 시 and markers",
+         [] {
+             TFormatSettings fs = TwelveHourMarkerFirst();
+             fs.TimeSeparator = "시 ";
+             fs.TimeAMString = "오전";
+             fs.TimePMString = "오후";
+             return fs;
+         }(),
+         "19:45:00\r\n07:05:30\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatSettings() = c.settings;
+        WriteTimesFile(Time(19, 45), Time(7, 5, 30));
+        EXPECT_EQ(ReadFileBytes("Times.dyx"), c.file);
+        const TReadResult r = Read();
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.wake, Time(19, 45));
+        EXPECT_EQ(r.sleep, Time(7, 5, 30));
+    }
+    // The fallback form is no licence for other texts.
+    WriteFileBytes("Times.dyx", "7.45\r\n8:00\r\n");
+    EXPECT_EQ(Read().error, "'7.45' is not a valid time");
+}
+
 TEST_F(TimesFileTest, NoFileAtStartThenTheCloseCreatesIt) {
     EXPECT_EQ(Read().error, "File not found");
     WriteTimesFile(Time(6, 30), Time(22, 15));

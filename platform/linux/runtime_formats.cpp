@@ -87,10 +87,20 @@ std::vector<TConversion> Conversions(std::string_view pattern, std::string& tail
     return result;
 }
 
-void ApplyTimePattern(std::string_view pattern, TFormatSettings& fs) {
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Reads the hour style, separator and marker position from a time pattern.
+// False when the pattern is more than the long time format can say: other
+// text between minutes and seconds than between hours and minutes, words
+// around the time (such as 时 .. 分 .. 秒), no separator, or other fields.
+// A time zone's name is left out; it is no part of the time of day.
+bool ApplyTimePattern(std::string_view pattern, TFormatSettings& fs) {
     std::string tail;
     const auto parts = Conversions(pattern, tail);
     bool seenHour = false, seenMarker = false;
+    char previous = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const TConversion& p = parts[i];
         switch (p.letter) {
@@ -98,25 +108,40 @@ void ApplyTimePattern(std::string_view pattern, TFormatSettings& fs) {
         case 'k':
         case 'I':
         case 'l':
-            if (seenHour)
-                break;
+            if (seenHour || !IsBlank(p.before))
+                return false;
             seenHour = true;
             fs.TwelveHour = p.letter == 'I' || p.letter == 'l';
             fs.HourLeadingZero = (p.letter == 'H' || p.letter == 'I') && !p.noPad;
             fs.MarkerFirst = seenMarker;
-            if (i + 1 < parts.size() && parts[i + 1].letter == 'M' && !parts[i + 1].before.empty())
-                fs.TimeSeparator = parts[i + 1].before;
+            break;
+        case 'M':
+            if (previous != 'H' || p.before.empty())
+                return false;
+            fs.TimeSeparator = p.before;
+            break;
+        case 'S':
+            if (previous != 'M' || p.before != fs.TimeSeparator)
+                return false;
             break;
         case 'p':
         case 'P':
+            if (seenMarker || !IsBlank(p.before))
+                return false;
             seenMarker = true;
             break;
-        default:
+        case 'Z':
+        case 'z':
+            if (!IsBlank(p.before))
+                return false;
             break;
+        default:
+            return false;
         }
+        if (p.letter != 'Z' && p.letter != 'z')
+            previous = p.letter == 'k' || p.letter == 'I' || p.letter == 'l' ? 'H' : p.letter;
     }
-    if (fs.TwelveHour && !seenHour)
-        fs.TwelveHour = false;
+    return seenHour && IsBlank(tail);
 }
 
 void ApplyDatePattern(std::string_view pattern, TFormatSettings& fs) {
@@ -164,7 +189,8 @@ TFormatSettings FormatSettingsFromPatterns(const TLocalePatterns& patterns) {
         fs.TimeAMString = patterns.am;
     if (!patterns.pm.empty())
         fs.TimePMString = patterns.pm;
-    ApplyTimePattern(Expand(patterns.timeFormat, patterns.timeFormatAmPm), fs);
+    if (!ApplyTimePattern(Expand(patterns.timeFormat, patterns.timeFormatAmPm), fs))
+        fs = TwentyFourHourForm(fs);
     ApplyDatePattern(Expand(patterns.dateFormat, {}), fs);
     if (patterns.radix.size() == 1)
         fs.DecimalSeparator = patterns.radix[0];

@@ -13,6 +13,8 @@ struct TLocalePatterns {
 
 // The hour conversion (%H %k: 24-hour; %I %l: 12-hour; %k %l or a '-' flag:
 // no leading zero), the text between hours and minutes (the separator), a %p
-// before the hours (marker first); the date pattern with %d %e %m %y %Y and
-// its first literal character as the separator.
+// before the hours (marker first). A time pattern the long time format cannot
+// say (other text between minutes and seconds, words after the seconds, other
+// fields; a zone name is left out) gives TwentyFourHourForm. The date pattern
+// with %d %e %m %y %Y and its first literal character as the separator.
 TFormatSettings FormatSettingsFromPatterns(const TLocalePatterns& patterns);

@@ -9,3 +9,11 @@ TFormatSettings& FormatSettings() {
 void LoadFormatSettings() {
     FormatSettings() = FormatSettingsFromLocale();
 }
+
+TFormatSettings TwentyFourHourForm(TFormatSettings settings) {
+    settings.HourLeadingZero = true;
+    settings.TimeSeparator = ":";
+    settings.TwelveHour = false;
+    settings.MarkerFirst = false;
+    return settings;
+}

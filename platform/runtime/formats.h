@@ -19,6 +19,13 @@ struct TFormatSettings {
     char DecimalSeparator;
 };
 
+// The form the program falls back to where a locale's time format cannot be
+// expressed by the fields above, or where a time text would not fit the times
+// file: 24-hour "hh:mm:ss" (two-digit hours, ':' between the parts, no
+// marker). The markers stay readable and the date and decimal settings are
+// kept.
+TFormatSettings TwentyFourHourForm(TFormatSettings settings);
+
 // The process-wide current settings (main thread). Tests assign it.
 TFormatSettings& FormatSettings();
 

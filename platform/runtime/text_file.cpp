@@ -2,6 +2,7 @@
 
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/os_error.h"
+#include "platform/runtime/utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,11 +52,15 @@ int TTextFileReader::Next() {
 }
 
 std::string TTextFileReader::ReadLine(std::size_t maxLength) {
+    // No character is longer than 4 bytes: that many bytes hold the first
+    // maxLength characters, however the line is made.
+    const std::size_t maxBytes = maxLength * 4;
     std::string line;
     for (int c = Next(); c != -1 && c != '\n'; c = Next()) {
-        if (c != '\r' && line.size() < maxLength)
+        if (c != '\r' && line.size() < maxBytes)
             line += static_cast<char>(c);
     }
+    line.resize(Utf8Prefix(line, maxLength).size());
     return line;
 }
 

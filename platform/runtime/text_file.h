@@ -15,8 +15,8 @@ public:
     // Opens an existing file for reading (read sharing).
     explicit TTextFileReader(const std::string& fileName);
 
-    // Keeps at most `maxLength` characters of the next line and skips the
-    // rest of it, line end included.
+    // Keeps at most `maxLength` characters (UTF-8; a stray byte counts as
+    // one) of the next line and skips the rest of it, line end included.
     std::string ReadLine(std::size_t maxLength);
 
     // Closes, reporting a failure; the destructor closes silently otherwise.

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <linux/capability.h>
 #include <locale.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -100,6 +101,53 @@ TEST(LinuxFormats, DerivedFromTheLocalesPatterns) {
          "AM",
          "yyyy-MM-dd",
          '-',
+         '.'},
+        // a zone name before or after the time is left out (ar_EG, hi_IN)
+        {{"%Z %I:%M:%S %p", "", "%d.%m.%Y", "ص", "م", "."},
+         true,
+         ":",
+         true,
+         false,
+         "ص",
+         "dd.MM.yyyy",
+         '.',
+         '.'},
+        {{"%-I:%M:%S %p %Z", "", "%d.%m.%Y", "पूर्वाह्न", "अपराह्न", "."},
+         false,
+         ":",
+         true,
+         false,
+         "पूर्वाह्न",
+         "dd.MM.yyyy",
+         '.',
+         '.'},
+        // more than one separator can say (zh_CN, ko_KR), or none: hh:mm:ss
+        {{"%H时%M分%S秒", "", "%d.%m.%Y", "上午", "下午", "."},
+         true,
+         ":",
+         false,
+         false,
+         "上午",
+         "dd.MM.yyyy",
+         '.',
+         '.'},
+        {{"%p %-I시 %M분 %S초", "", "%d.%m.%Y", "오전", "오후", "."},
+         true,
+         ":",
+         false,
+         false,
+         "오전",
+         "dd.MM.yyyy",
+         '.',
+         '.'},
+        {{"%H%M%S", "", "%d.%m.%Y", "", "", "."},
+         true,
+         ":",
+         false,
+         false,
+         "AM",
+         "dd.MM.yyyy",
+         '.',
          '.'},
         // C
         {{"%H:%M:%S", "", "%m/%d/%y", "AM", "PM", "."},
@@ -193,6 +241,58 @@ TEST(LinuxFormats, FromTheEnvironmentsLocale) {
         std::cout << "en_US.UTF-8 not installed: case skipped\n";
     }
 }
+
+struct TLocaleCase {
+    const char* locale;
+    const char* evening; // TimeToStr of 19:45:05
+};
+
+void PrintTo(const TLocaleCase& c, std::ostream* os) {
+    *os << c.locale;
+}
+
+class LocaleRoundTrip : public testing::TestWithParam<TLocaleCase> {};
+
+// Under the real locale: the times of day go through the times file and come
+// back to the second, and the hints' texts read back too.
+TEST_P(LocaleRoundTrip, TimesSurviveTheTimesFile) {
+    const TLocaleCase& c = GetParam();
+    if (!LocaleInstalled(c.locale))
+        GTEST_SKIP() << c.locale << " not installed (scripts/setup.sh test generates it)";
+    TTempDirectory dir;
+    LocaleEnvironment env(c.locale);
+    TFormatSettingsScope scope(FormatSettingsFromLocale());
+    EXPECT_EQ(TimeToStr(EncodeTime(19, 45, 5, 0)), c.evening);
+    for (int s = 0; s < 86400; s += 3607) {
+        const TDateTime wake = EncodeTime(s / 3600, s / 60 % 60, s % 60, 0);
+        const TDateTime sleep = EncodeTime(23 - s / 3600, 59 - s / 60 % 60, s % 60, 0);
+        ASSERT_EQ(StrToTime(TimeToStr(wake)), wake) << TimeToStr(wake);
+        WriteTimesFile(wake, sleep);
+        std::optional<TDateTime> readWake, readSleep;
+        ASSERT_NO_THROW(
+            ReadTimesFile([&](TDateTime t) { readWake = t; }, [&](TDateTime t) { readSleep = t; }))
+            << ReadFileBytes("Times.dyx");
+        EXPECT_EQ(readWake, wake) << ReadFileBytes("Times.dyx");
+        EXPECT_EQ(readSleep, sleep) << ReadFileBytes("Times.dyx");
+    }
+}
+
+// Chinese, Japanese and Korean put different words between the parts (时 分 秒):
+// more than one separator can say, so they take the 24-hour form hh:mm:ss.
+INSTANTIATE_TEST_SUITE_P(RealLocales, LocaleRoundTrip,
+                         testing::Values(TLocaleCase{"ru_RU.UTF-8", "19:45:05"},
+                                         TLocaleCase{"en_US.UTF-8", "07:45:05 PM"},
+                                         TLocaleCase{"zh_CN.UTF-8", "19:45:05"},
+                                         TLocaleCase{"ja_JP.UTF-8", "19:45:05"},
+                                         TLocaleCase{"ko_KR.UTF-8", "19:45:05"},
+                                         TLocaleCase{"el_GR.UTF-8", "07:45:05 μμ"},
+                                         TLocaleCase{"ar_EG.UTF-8", "07:45:05 م"},
+                                         TLocaleCase{"hi_IN.UTF-8", "07:45:05 अपराह्न"},
+                                         TLocaleCase{"fr_CA.UTF-8", "19:45:05"},
+                                         TLocaleCase{"de_DE.UTF-8", "19:45:05"}),
+                         [](const testing::TestParamInfo<TLocaleCase>& info) {
+                             return std::string(info.param.locale).substr(0, 5);
+                         });
 
 class LinuxTimesFileTest : public testing::Test {
 protected:

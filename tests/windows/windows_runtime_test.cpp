@@ -6,10 +6,15 @@
 #include "platform/runtime/datetime_text.h"
 #include "platform/runtime/exceptions.h"
 #include "platform/runtime/text_file.h"
+#include "platform/runtime/utf8.h"
+#include "platform/windows/runtime_formats.h"
 #include "tests/support/format_presets.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include <windows.h>
 
@@ -81,6 +86,47 @@ TEST(WindowsFormats, TheUsersSettingsReadBackTheirOwnTimes) {
         const TDateTime t = EncodeTime(minute / 60, minute % 60, 30, 0);
         ASSERT_EQ(StrToTime(TimeToStr(t)), t) << TimeToStr(t);
     }
+}
+
+bool WellFormedUtf8(const std::string& text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = NextUtf8Character(text, pos);
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            return false;
+    }
+    return true;
+}
+
+// Locales whose markers lie outside any one ANSI code page: the texts come
+// through whole as UTF-8, and the times survive the times file.
+TEST(WindowsFormats, OtherLocalesMarkersComeAsUtf8AndTimesSurviveTheFile) {
+    const struct {
+        unsigned long lcid;
+        const char* name;
+    } locales[] = {{0x0408, "el-GR"}, {0x0804, "zh-CN"}, {0x0411, "ja-JP"}, {0x0412, "ko-KR"},
+                   {0x0C01, "ar-EG"}, {0x0439, "hi-IN"}, {0x0C0C, "fr-CA"}, {0x0419, "ru-RU"}};
+    TTempDirectory dir;
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.name);
+        const TFormatSettings fs = FormatSettingsOfLocale(l.lcid);
+        EXPECT_TRUE(WellFormedUtf8(fs.TimeAMString)) << fs.TimeAMString;
+        EXPECT_TRUE(WellFormedUtf8(fs.TimePMString)) << fs.TimePMString;
+        EXPECT_TRUE(WellFormedUtf8(fs.TimeSeparator)) << fs.TimeSeparator;
+        TFormatSettingsScope scope(fs);
+        for (int s = 0; s < 86400; s += 3607) {
+            const TDateTime wake = EncodeTime(s / 3600, s / 60 % 60, s % 60, 0);
+            ASSERT_EQ(StrToTime(TimeToStr(wake)), wake) << TimeToStr(wake);
+            WriteTimesFile(wake, 0.5);
+            std::optional<TDateTime> read;
+            ASSERT_NO_THROW(ReadTimesFile([&](TDateTime t) { read = t; }, [](TDateTime) {}))
+                << ReadFileBytes("Times.dyx");
+            EXPECT_EQ(read, wake) << ReadFileBytes("Times.dyx");
+        }
+    }
+    // Greek markers are Greek letters, not the question marks of a code page.
+    const TFormatSettings greek = FormatSettingsOfLocale(0x0408);
+    EXPECT_GE(static_cast<unsigned char>(greek.TimePMString[0]), 0x80) << greek.TimePMString;
+    EXPECT_EQ(greek.TimePMString.find('?'), std::string::npos);
 }
 
 } // namespace
