@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,15 @@ namespace {
 }
 
 // Only regular files hold text: a directory, a pipe or a device named like
-// the file is refused as Windows refuses to open them as files.
+// the file is refused as Windows refuses to open them as files. Looked at
+// before opening, since opening a pipe or a device can wait or act.
+void RefuseSpecialFile(const std::string& name) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        Raise(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+}
+
+// The same check on the opened file, for a name that changed meanwhile.
 int CheckRegular(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -61,6 +70,7 @@ TOsFile::~TOsFile() {
 }
 
 TOsFile TOsFile::OpenRead(const std::string& name) {
+    RefuseSpecialFile(name);
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         RaiseOpenFailure(name, errno);
@@ -68,6 +78,7 @@ TOsFile TOsFile::OpenRead(const std::string& name) {
 }
 
 TOsFile TOsFile::OpenExistingForWrite(const std::string& name) {
+    RefuseSpecialFile(name);
     const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
@@ -122,13 +133,91 @@ void TOsFile::Close() {
         Raise(errno);
 }
 
+bool TOsFile::TakeOwnerAndModeOf(const std::string& name) {
+    struct stat old {
+    }, mine{};
+    if (stat(name.c_str(), &old) != 0)
+        return true;
+    if (fstat(handle_, &mine) != 0)
+        return false;
+    if ((old.st_uid != mine.st_uid || old.st_gid != mine.st_gid) &&
+        fchown(handle_, old.st_uid == mine.st_uid ? static_cast<uid_t>(-1) : old.st_uid,
+               old.st_gid == mine.st_gid ? static_cast<gid_t>(-1) : old.st_gid) != 0)
+        return false;
+    // After the owner: a change of owner clears the set-id bits.
+    return fchmod(handle_, old.st_mode & 07777) == 0;
+}
+
 void ReplaceFileWith(const std::string& source, const std::string& target) {
-    // The replacement keeps the old file's permissions.
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0)
-        chmod(source.c_str(), st.st_mode & 07777);
     if (rename(source.c_str(), target.c_str()) != 0)
         Raise(errno);
+}
+
+bool ReplaceRefused(int errorCode) {
+    // EACCES/EPERM: a directory without write access, or a sticky one
+    // where the file belongs to another user; EBUSY: a mount point.
+    return errorCode == ERROR_CODE_ACCESS_DENIED || errorCode == ERROR_CODE_SHARING_VIOLATION;
+}
+
+namespace {
+
+void WriteAllAt(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Raise(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        Raise(errno);
+}
+
+// The whole content, or nothing when it cannot be read or is not small.
+std::optional<std::string> ReadSmallFile(int fd) {
+    constexpr std::size_t Limit = 1 << 20;
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(content.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || content.size() + static_cast<std::size_t>(n) > Limit)
+            return std::nullopt;
+        if (n == 0)
+            return content;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+void RewriteFileInPlace(const std::string& name, const std::string& content) {
+    RefuseSpecialFile(name);
+    int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES)
+        fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        RaiseOpenFailure(name, errno);
+    TOsFile file(CheckRegular(fd));
+    const std::optional<std::string> old = ReadSmallFile(fd);
+    try {
+        WriteAllAt(fd, content);
+        file.Sync();
+    } catch (const EInOutError&) {
+        if (old) {
+            try {
+                WriteAllAt(fd, *old);
+            } catch (const EInOutError&) {
+            }
+        }
+        throw;
+    }
+    file.Close();
 }
 
 void DeleteFileQuietly(const std::string& name) noexcept {

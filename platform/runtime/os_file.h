@@ -16,10 +16,13 @@ public:
     ~TOsFile();
 
     // An existing regular file, for reading; others may read it meanwhile.
+    // A directory, pipe or device of that name is refused with "access
+    // denied" without being opened, so nothing waits on it.
     static TOsFile OpenRead(const std::string& name);
     // An existing file opened for writing without changing it, to learn
     // early whether it may be replaced; others may read it meanwhile.
-    // Returns a closed file when there is no such file.
+    // Returns a closed file when there is no such file. Refuses what
+    // OpenRead refuses, in the same way.
     static TOsFile OpenExistingForWrite(const std::string& name);
     // A new file for writing that must not exist yet (ERROR_CODE_FILE_EXISTS
     // otherwise); others may read it meanwhile.
@@ -32,6 +35,10 @@ public:
     void Write(const char* data, std::size_t size);
     // Pushes written data to the disk.
     void Sync();
+    // Gives this file the owner, group and mode of the file `name` (where
+    // the system has them). False when that is not allowed, such as giving
+    // a file away to another user without the right to.
+    bool TakeOwnerAndModeOf(const std::string& name);
     // Closes and reports a failure of the close.
     void Close();
 
@@ -44,11 +51,21 @@ private:
     static constexpr THandle kNoHandle = -1;
 #endif
     explicit TOsFile(THandle handle) : handle_(handle) {}
+    friend void RewriteFileInPlace(const std::string& name, const std::string& content);
     THandle handle_ = kNoHandle;
 };
 
 // Replaces `target` by `source` in one step (same directory).
 void ReplaceFileWith(const std::string& source, const std::string& target);
+// Whether a failure of ReplaceFileWith (its error code) means the replace
+// is not allowed here, while the file itself may still be written: a
+// directory that forbids it, or another program holding the file open.
+bool ReplaceRefused(int errorCode);
+// Writes `content` over the existing file `name`, which keeps its identity
+// (owner, mode, links, handles others hold), and cuts it to that length.
+// When a step fails, the old content is written back where it could be read
+// first, and the failure is raised.
+void RewriteFileInPlace(const std::string& name, const std::string& content);
 // Deletes a file, ignoring failure (clean-up of temporary files).
 void DeleteFileQuietly(const std::string& name) noexcept;
 // The file a name finally stands for (symbolic links followed), or the name

@@ -66,27 +66,43 @@ std::string TTextFileReader::ReadLine(std::size_t maxLength) {
 
 TTextFileWriter::TTextFileWriter(const std::string& fileName) : target_(ResolveFileName(fileName)) {
     // Fails now, before anything is written, where creating the file anew
-    // would fail: read-only, or held open by another program.
-    TOsFile::OpenExistingForWrite(target_).Close();
+    // would fail: read-only, held open by another program, not a file.
+    TOsFile existing = TOsFile::OpenExistingForWrite(target_);
+    exists_ = existing.IsOpen();
+    existing.Close();
     for (int attempt = 0;; ++attempt) {
         tempName_ = target_ + "." + std::to_string(ZORNIK_GETPID()) + "-" +
                     std::to_string(tempCounter++) + ".tmp";
         try {
             file_ = TOsFile::CreateNew(tempName_);
-            return;
+            break;
         } catch (const EInOutError& e) {
+            tempName_.clear();
+            // A directory without write access still lets a writable file
+            // be rewritten where it is.
+            if (e.ErrorCode() == ERROR_CODE_ACCESS_DENIED && exists_)
+                return;
             // A leftover of another run: try the next name.
             if (e.ErrorCode() != ERROR_CODE_FILE_EXISTS || attempt == 999)
                 throw;
         }
     }
+    // A file that cannot keep its owner (written by another user than its
+    // own) is rewritten where it is instead.
+    if (exists_ && !file_.TakeOwnerAndModeOf(target_))
+        DropTemporaryFile();
 }
 
 TTextFileWriter::~TTextFileWriter() {
-    if (!committed_) {
-        file_ = TOsFile();
-        DeleteFileQuietly(tempName_);
-    }
+    DropTemporaryFile();
+}
+
+void TTextFileWriter::DropTemporaryFile() noexcept {
+    if (tempName_.empty())
+        return;
+    file_ = TOsFile();
+    DeleteFileQuietly(tempName_);
+    tempName_.clear();
 }
 
 void TTextFileWriter::Write(std::string_view bytes) {
@@ -108,14 +124,26 @@ void TTextFileWriter::WriteLine(std::string_view text) {
 void TTextFileWriter::Flush() {
     if (const int code = writeFailureForTesting.exchange(0))
         throw EInOutError(code);
-    file_.Write(buffer_, used_);
+    if (!tempName_.empty())
+        file_.Write(buffer_, used_);
+    content_.append(buffer_, used_);
     used_ = 0;
 }
 
 void TTextFileWriter::Commit() {
     Flush();
-    file_.Sync();
-    file_.Close();
-    ReplaceFileWith(tempName_, target_);
-    committed_ = true;
+    if (!tempName_.empty()) {
+        file_.Sync();
+        file_.Close();
+        try {
+            ReplaceFileWith(tempName_, target_);
+            tempName_.clear();
+            return;
+        } catch (const EInOutError& e) {
+            if (!exists_ || !ReplaceRefused(e.ErrorCode()))
+                throw;
+        }
+        DropTemporaryFile();
+    }
+    RewriteFileInPlace(target_, content_);
 }

@@ -33,13 +33,18 @@ private:
 };
 
 // Writes a file so that the old one stays whole until the new one is complete:
-// the lines go to a new temporary file beside it, which replaces the old file
-// only in Commit. A writer destroyed without Commit deletes its temporary file
-// and leaves the old file untouched.
+// the lines go to a new temporary file beside it, which takes the old file's
+// owner, group and mode and replaces it only in Commit. Where that cannot be
+// done (a directory without write access, a file that would change owner,
+// a rename that another program's handle refuses), Commit writes the lines
+// over the old file in place and puts the old content back if that fails.
+// No temporary file outlives the writer. Meant for small files: the lines
+// are also kept in memory.
 class TTextFileWriter {
 public:
     // Fails as creating `fileName` anew would (a file that may not be
-    // written, a directory without write access); a missing file is fine.
+    // written, not a regular file, a directory without write access and no
+    // file yet); a missing file is fine.
     explicit TTextFileWriter(const std::string& fileName);
     ~TTextFileWriter();
     TTextFileWriter(const TTextFileWriter&) = delete;
@@ -48,21 +53,25 @@ public:
     // Writes the text and CR LF.
     void WriteLine(std::string_view text);
 
-    // Flushes, syncs and closes the temporary file, then puts it in place.
+    // Flushes, syncs and closes the temporary file, then puts it in place
+    // (or rewrites the file in place, see above).
     void Commit();
 
+    // The temporary file, empty when the file is to be rewritten in place.
     const std::string& TemporaryName() const { return tempName_; }
 
 private:
     void Flush();
     void Write(std::string_view bytes);
+    void DropTemporaryFile() noexcept;
 
     std::string target_;
     std::string tempName_;
     TOsFile file_;
+    bool exists_ = false;
     char buffer_[128];
     std::size_t used_ = 0;
-    bool committed_ = false;
+    std::string content_;
 };
 
 // A test hook: when set, the writer's flush fails with this OS code once the

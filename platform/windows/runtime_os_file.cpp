@@ -2,6 +2,8 @@
 #include "platform/runtime/os_error.h"
 #include "platform/runtime/os_file.h"
 
+#include <optional>
+
 #include <windows.h>
 
 TOsFile& TOsFile::operator=(TOsFile&& other) noexcept {
@@ -91,10 +93,81 @@ void TOsFile::Close() {
         RaiseLastOsError();
 }
 
+bool TOsFile::TakeOwnerAndModeOf(const std::string&) {
+    // The new file takes its access rights from its directory, as a file
+    // created anew in place would.
+    return true;
+}
+
 void ReplaceFileWith(const std::string& source, const std::string& target) {
     if (!MoveFileExA(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         RaiseLastOsError();
+}
+
+bool ReplaceRefused(int errorCode) {
+    // A reader without delete sharing makes the rename fail with one of
+    // these, where writing the file itself is still allowed.
+    return errorCode == ERROR_CODE_ACCESS_DENIED || errorCode == ERROR_CODE_SHARING_VIOLATION;
+}
+
+namespace {
+
+void WriteAllAtStart(HANDLE h, const std::string& bytes) {
+    if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        RaiseLastOsError();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr))
+            RaiseLastOsError();
+        if (n == 0)
+            throw EInOutError(ERROR_CODE_DISK_FULL);
+        done += n;
+    }
+    if (!SetEndOfFile(h))
+        RaiseLastOsError();
+}
+
+// The whole content, or nothing when it cannot be read or is not small.
+std::optional<std::string> ReadSmallFile(HANDLE h) {
+    constexpr std::size_t Limit = 1 << 20;
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr) || content.size() + n > Limit)
+            return std::nullopt;
+        if (n == 0)
+            return content;
+        content.append(buffer, n);
+    }
+}
+
+} // namespace
+
+void RewriteFileInPlace(const std::string& name, const std::string& content) {
+    HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        h = Open(name, GENERIC_WRITE, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE)
+        RaiseLastOsError();
+    TOsFile file(h);
+    const std::optional<std::string> old = ReadSmallFile(h);
+    try {
+        WriteAllAtStart(h, content);
+        file.Sync();
+    } catch (const EInOutError&) {
+        if (old) {
+            try {
+                WriteAllAtStart(h, *old);
+            } catch (const EInOutError&) {
+            }
+        }
+        throw;
+    }
+    file.Close();
 }
 
 void DeleteFileQuietly(const std::string& name) noexcept {

@@ -15,8 +15,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <linux/capability.h>
 #include <locale.h>
 #include <optional>
@@ -333,47 +336,76 @@ TEST_F(LinuxTimesFileTest, ALinkIsWrittenThroughAndKeptAndPermissionsStay) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(LinuxTimesFileTest, APipeNamedLikeTheFileIsRefusedWithoutWaiting) {
+std::string Message(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+void ReadTimes() {
+    ReadTimesFile([](TDateTime) {}, [](TDateTime) {});
+}
+
+void WriteTimes() {
+    WriteTimesFile(0.25, 0.5);
+}
+
+const char* const Original = "7:45:00\r\n23:30:00\r\n";
+const char* const Written = "6:00:00\r\n12:00:00\r\n";
+
+std::size_t EntryCount() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("."), fs::directory_iterator()));
+}
+
+TEST_F(LinuxTimesFileTest, APipeOrDeviceNamedLikeTheFileGivesOneMessageWithoutWaiting) {
     ASSERT_EQ(mkfifo("Times.dyx", 0600), 0);
-    EXPECT_THROW(ReadTimesFile([](TDateTime) {}, [](TDateTime) {}), EInOutError);
-    EXPECT_THROW(WriteTimesFile(0.25, 0.5), EInOutError);
+    EXPECT_EQ(Message(ReadTimes), "File access denied");
+    EXPECT_EQ(Message(WriteTimes), "File access denied");
+    fs::remove("Times.dyx");
+    for (const char* device : {"/dev/null", "/dev/zero"}) {
+        fs::create_symlink(device, "Times.dyx");
+        EXPECT_EQ(Message(ReadTimes), "File access denied") << device;
+        EXPECT_EQ(Message(WriteTimes), "File access denied") << device;
+        fs::remove("Times.dyx");
+    }
+    EXPECT_EQ(EntryCount(), 0u);
 }
 
 // The permission checks, returning what went wrong ("" when all held).
 std::string CheckReadOnlyRefusals() {
-    const std::string original = "7:45:00\r\n23:30:00\r\n";
-    WriteFileBytes("Times.dyx", original);
-    fs::permissions("Times.dyx", fs::perms::owner_read);
     std::string result;
-    try {
-        WriteTimesFile(0.25, 0.5);
-        result += "read-only file written; ";
-    } catch (const EInOutError& e) {
-        if (e.Message() != "File access denied")
-            result += "read-only file: " + e.Message() + "; ";
-    }
-    if (ReadFileBytes("Times.dyx") != original)
+    WriteFileBytes("Times.dyx", Original);
+    fs::permissions("Times.dyx", fs::perms::owner_read);
+    if (const std::string m = Message(WriteTimes); m != "File access denied")
+        result += "read-only file: '" + m + "'; ";
+    if (ReadFileBytes("Times.dyx") != Original)
         result += "read-only file changed; ";
+    // A writable file in a directory without write access is rewritten in place.
     fs::permissions("Times.dyx", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
-    try {
-        WriteTimesFile(0.25, 0.5);
-        result += "read-only directory written; ";
-    } catch (const EInOutError& e) {
-        if (e.Message() != "File access denied")
-            result += "read-only directory: " + e.Message() + "; ";
-    }
+    if (const std::string m = Message(WriteTimes); !m.empty())
+        result += "read-only directory: '" + m + "'; ";
+    if (ReadFileBytes("Times.dyx") != Written)
+        result += "file in read-only directory not written; ";
+    if (EntryCount() != 1)
+        result += "read-only directory: other files; ";
+    // ... but there is no file to create there.
     fs::permissions(".", fs::perms::owner_all);
-    if (ReadFileBytes("Times.dyx") != original)
-        result += "file in read-only directory changed; ";
+    fs::remove("Times.dyx");
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+    if (const std::string m = Message(WriteTimes); m != "File access denied")
+        result += "read-only directory, no file: '" + m + "'; ";
+    fs::permissions(".", fs::perms::owner_all);
+    if (EntryCount() != 0)
+        result += "read-only directory, no file: a file appeared; ";
+    WriteFileBytes("Times.dyx", Original);
     fs::permissions("Times.dyx", fs::perms::none);
-    try {
-        ReadTimesFile([](TDateTime) {}, [](TDateTime) {});
-        result += "unreadable file read; ";
-    } catch (const EInOutError& e) {
-        if (e.Message() != "File access denied")
-            result += "unreadable file: " + e.Message() + "; ";
-    }
+    if (const std::string m = Message(ReadTimes); m != "File access denied")
+        result += "unreadable file: '" + m + "'; ";
     return result;
 }
 
@@ -388,20 +420,23 @@ bool DropFileCapabilities() {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-TEST_F(LinuxTimesFileTest, ReadOnlyFileOrDirectoryRefusesTheClose) {
-    if (geteuid() != 0) {
-        EXPECT_EQ(CheckReadOnlyRefusals(), "");
-        return;
-    }
-    // As root: in a child process that has given up its file capabilities.
+// Becomes the unprivileged user "nobody" for good (a child process only).
+bool BecomeNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+           setresuid(65534, 65534, 65534) == 0;
+}
+
+// Runs the check in a child process and returns what it reports.
+std::string InChild(const std::function<std::string()>& check) {
     int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+    if (pipe(pipeFds) != 0)
+        return "no pipe";
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return "no fork";
     if (child == 0) {
         close(pipeFds[0]);
-        const std::string result =
-            DropFileCapabilities() ? CheckReadOnlyRefusals() : "cannot drop capabilities";
+        const std::string result = check();
         ssize_t ignored = write(pipeFds[1], result.data(), result.size());
         (void)ignored;
         _exit(0);
@@ -414,8 +449,89 @@ TEST_F(LinuxTimesFileTest, ReadOnlyFileOrDirectoryRefusesTheClose) {
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(result, "");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result += "child ended abnormally";
+    return result;
+}
+
+TEST_F(LinuxTimesFileTest, ReadOnlyFileRefusesTheCloseAndReadOnlyDirectoryIsWrittenInPlace) {
+    if (geteuid() != 0) {
+        EXPECT_EQ(CheckReadOnlyRefusals(), "");
+        return;
+    }
+    // As root: in a child process that has given up its file capabilities.
+    EXPECT_EQ(InChild([] {
+                  return DropFileCapabilities() ? CheckReadOnlyRefusals()
+                                                : "cannot drop capabilities";
+              }),
+              "");
+}
+
+std::string OwnerAndMode(const char* name) {
+    struct stat st {};
+    if (stat(name, &st) != 0)
+        return "missing";
+    char text[64];
+    snprintf(text, sizeof text, "%u:%u %04o", st.st_uid, st.st_gid, st.st_mode & 07777);
+    return text;
+}
+
+TEST_F(LinuxTimesFileTest, AsRootTheFileKeepsItsUsersOwnerGroupAndMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another user";
+    WriteFileBytes("Times.dyx", Original);
+    ASSERT_EQ(chown("Times.dyx", 65534, 65534), 0);
+    ASSERT_EQ(chmod("Times.dyx", 0640), 0);
+    WriteTimes();
+    EXPECT_EQ(ReadFileBytes("Times.dyx"), Written);
+    EXPECT_EQ(OwnerAndMode("Times.dyx"), "65534:65534 0640");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+// As another user than the file's or the directory's: the file is written
+// in place and keeps its owner; a failed write puts the old content back.
+TEST_F(LinuxTimesFileTest, AUserWhoCannotReplaceTheFileRewritesItInPlace) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set up files of two users and become one of them";
+    struct {
+        const char* name;
+        uid_t fileOwner;
+        fs::perms fileMode, directoryMode;
+    } cases[] = {
+        {"own file, directory of root without write access", 65534,
+         fs::perms::owner_read | fs::perms::owner_write, fs::perms(0755)},
+        {"root's file writable by all, writable directory", 0, fs::perms(0666), fs::perms(0777)},
+        {"root's file writable by all, sticky directory", 0, fs::perms(0666), fs::perms(01777)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("Times.dyx", Original);
+        ASSERT_EQ(chown("Times.dyx", c.fileOwner, c.fileOwner), 0);
+        fs::permissions("Times.dyx", c.fileMode);
+        fs::permissions(".", c.directoryMode);
+        const std::string before = OwnerAndMode("Times.dyx");
+        EXPECT_EQ(
+            InChild([] { return BecomeNobody() ? Message(WriteTimes) : "cannot become nobody"; }),
+            "");
+        EXPECT_EQ(ReadFileBytes("Times.dyx"), Written);
+        EXPECT_EQ(OwnerAndMode("Times.dyx"), before);
+        EXPECT_EQ(EntryCount(), 1u);
+        // Longer lines than the old ones, beyond a file size limit: the
+        // write fails and the old content comes back.
+        WriteFileBytes("Times.dyx", Original);
+        EXPECT_EQ(InChild([] {
+                      if (!BecomeNobody())
+                          return std::string("cannot become nobody");
+                      std::signal(SIGXFSZ, SIG_IGN);
+                      rlimit limit{19, 19};
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                      return Message([] { WriteTimesFile(EncodeTime(17, 45, 0, 0), 0.5); });
+                  }),
+                  "I/O error 112");
+        EXPECT_EQ(ReadFileBytes("Times.dyx"), Original);
+        EXPECT_EQ(EntryCount(), 1u);
+        fs::permissions(".", fs::perms(0700));
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -68,6 +69,18 @@ TEST_F(WindowsTimesFileTest, AFileLockedByAnotherProgramFailsWithItsCode) {
     ASSERT_TRUE(other.Opened());
     EXPECT_EQ(Message([] { ReadTimesFile([](TDateTime) {}, [](TDateTime) {}); }), "I/O error 32");
     EXPECT_EQ(Message([] { WriteTimesFile(0.25, 0.5); }), "I/O error 32");
+}
+
+TEST_F(WindowsTimesFileTest, AReaderWithoutDeleteSharingGetsTheFileRewrittenInPlace) {
+    {
+        THeldFile reader("Times.dyx", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(reader.Opened());
+        EXPECT_EQ(Message([] { WriteTimesFile(0.25, 0.5); }), "");
+    }
+    EXPECT_EQ(ReadFileBytes("Times.dyx"), "6:00:00\r\n12:00:00\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(WindowsTimesFileTest, AReadOnlyFileRefusesTheCloseAndStays) {
