@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -54,7 +55,7 @@ int TTextFileReader::Next() {
 std::string TTextFileReader::ReadLine(std::size_t maxLength) {
     // No character is longer than 4 bytes: that many bytes hold the first
     // maxLength characters, however the line is made.
-    const std::size_t maxBytes = maxLength * 4;
+    const std::size_t maxBytes = maxLength > SIZE_MAX / 4 ? SIZE_MAX : maxLength * 4;
     std::string line;
     for (int c = Next(); c != -1 && c != '\n'; c = Next()) {
         if (c != '\r' && line.size() < maxBytes)
