@@ -1,7 +1,9 @@
-// Linux thread priorities: per-thread nice values.
+// Linux thread priorities: per-thread nice values, relative to the
+// process's own as a Windows thread's priority is to its priority class.
 
 #include "platform/kernel/thread_priority.h"
 
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -35,5 +37,9 @@ bool SetSystemThreadPriority(TSystemThreadId thread, TThreadPriorityLevel level)
         nice = -20;
         break;
     }
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice) == 0;
+    // The main thread's nice value is the process's (a program started
+    // under `nice` keeps its threads' order above that base).
+    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread),
+                         std::clamp(base + nice, -20, 19)) == 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sys/resource.h>
 
@@ -31,6 +32,8 @@ protected:
 };
 
 TEST(LinuxThreadPriority, PriorityIsAppliedAtStartAndWhileRunning) {
+    // Relative to the process's own nice value, as when started under `nice`.
+    const int base = getpriority(PRIO_PROCESS, 0);
     auto probe = TThread::New<TNiceProbe>();
     probe->SetPriority(tpLower);
     probe->Resume();
@@ -39,9 +42,9 @@ TEST(LinuxThreadPriority, PriorityIsAppliedAtStartAndWhileRunning) {
     probe->SetPriority(tpIdle);
     probe->changed = true;
     probe->WaitFor();
-    EXPECT_EQ(probe->niceAtStart.load(), 5);
+    EXPECT_EQ(probe->niceAtStart.load(), std::min(base + 5, 19));
     EXPECT_EQ(probe->niceLater.load(), 19);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0) << "the calling thread is untouched";
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), base) << "the calling thread is untouched";
 }
 
 } // namespace
