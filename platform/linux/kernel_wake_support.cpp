@@ -4,8 +4,8 @@
 // machine whose clock has no wake alarm.
 
 #include "platform/kernel/wake_support.h"
+#include "platform/linux/kernel_wake_publish.h"
 
-#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,20 +43,12 @@ bool MayUseAlarmClock() {
     return true;
 }
 
-bool SleepHookInstalled() {
-    const std::string hook = FromEnvironment("ZORNIK_SLEEP_HOOK_PATH",
-                                             "/usr/lib/systemd/system-sleep/zornik-sleep-hook");
-    struct stat info {};
-    return ::stat(hook.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
-
 } // namespace
 
 TWakeSupport QueryWakeSupport() {
     if (!HasWakeClock())
         return {false, false, TWakeObstacle::NoWakeClock};
-    if (SleepHookInstalled())
+    if (SleepHookInstalled(FromEnvironment("ZORNIK_SLEEP_HOOK_PATH", SleepHookPath).c_str()))
         return {};
     if (MayUseAlarmClock())
         return {true, false, TWakeObstacle::NoSleepHook};
