@@ -63,7 +63,9 @@ done
 
 # The Debian package (stripped by CPack), which scripts/package.sh names on
 # its last line.
-deb=$(./scripts/package.sh | tee /dev/stderr | tail -n 1)
+# Its output goes on to the caller's log through the inherited descriptor:
+# reopening /dev/stderr would truncate a log file that holds it.
+deb=$(./scripts/package.sh | tee >(cat >&2) | tail -n 1)
 rm -f "$out"/zornik_*.deb
 cp "$deb" "$out/"
 echo "$out/$(basename "$deb"): $(stat -c %s "$deb") bytes"
