@@ -170,8 +170,8 @@ bool PublishedWhereHookLooks(const char* runtimeRoot) {
     if (!runtime || runtime[0] != '/')
         return false;
     const std::string looked = std::string(runtimeRoot) + "/" + std::to_string(::geteuid());
-    struct stat published {
-    }, seen{};
+    struct stat published {};
+    struct stat seen {};
     return ::stat(runtime, &published) == 0 && ::stat(looked.c_str(), &seen) == 0 &&
            published.st_dev == seen.st_dev && published.st_ino == seen.st_ino;
 }
