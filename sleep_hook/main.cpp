@@ -1,10 +1,11 @@
 // zornik-sleep-hook: run by systemd as root before and after every sleep
 // (arguments pre|post and the kind of sleep). Before a sleep it sets the
-// real-time clock's wake alarm to the earliest wake moment that users' alarm
-// clocks have published, unless an earlier alarm is set already; after the
-// sleep it takes back the alarm it set, and only that one. The kernel's own
-// alarm timers arm the clock for a suspend but not for a hibernation; this
-// covers both. It never fails a sleep: every outcome is exit code 0.
+// real-time clock's wake alarm to the earliest wake moment, a minute or more
+// ahead, that users' alarm clocks have published, unless an earlier alarm is
+// set already; after the sleep it takes back the alarm it set, and only that
+// one. The kernel's own alarm timers arm the clock for a suspend but not for
+// a hibernation; this covers both. It never fails a sleep: every outcome is
+// exit code 0.
 
 #include "sleep_hook/alarm_record.h"
 #include "sleep_hook/rtc.h"
@@ -52,7 +53,7 @@ TRoots ReadRoots(bool& replaced) {
 // to 2/5 of the memory, compressed, which at the 100 MB/s of an ordinary disk
 // takes under half a minute for a machine of 16 GB. An alarm falling due
 // before the machine is down either cuts the sleep short or is spent, and
-// the machine then sleeps with no alarm at all.
+// the machine then sleeps with no alarm at all. A minute covers both.
 constexpr int64_t SleepMarginSeconds = 60;
 
 // The clock's seconds for a UTC moment: a clock kept in local time reads
