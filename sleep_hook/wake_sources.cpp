@@ -63,8 +63,8 @@ TUniqueFd OpenWakeDirectory(int userDir, const std::string& shown, uid_t uid) {
     if (!fd && errno == ENOSYS) {
         // A kernel older than openat2 (5.6): the device is compared once opened.
         fd = TUniqueFd(::openat(userDir, "zornik", DirectoryFlags));
-        struct stat parent {
-        }, opened{};
+        struct stat parent {};
+        struct stat opened {};
         if (fd && (::fstat(userDir, &parent) != 0 || ::fstat(fd.Get(), &opened) != 0 ||
                    parent.st_dev != opened.st_dev)) {
             fd = TUniqueFd();
