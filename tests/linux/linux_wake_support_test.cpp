@@ -227,6 +227,21 @@ TEST_F(WakeWarningTest, NoBoxWhenTheMachineCanBeWokenOrNothingIsArmed) {
     EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
 }
 
+// Started outside a login session the moment is published where the hook
+// never looks: the box says so, and what to do.
+TEST_F(WakeWarningTest, ARuntimeDirectoryTheHookDoesNotSeeIsNamed) {
+    fake.AddWakeClock();
+    fake.InstallHook();
+    TEnvScope noSession("XDG_RUNTIME_DIR", nullptr);
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    const std::string text = Desktop().WarningBoxes()[0].Text;
+    EXPECT_THAT(text, HasSubstr("не видит время будильника"));
+    EXPECT_THAT(text, HasSubstr("после обычного входа в систему"));
+    EXPECT_TRUE(f.CheckBox1->Checked());
+}
+
 TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {
     if (!MayUseAlarmClock())
         GTEST_SKIP() << "this process may not use CLOCK_REALTIME_ALARM (needs CAP_WAKE_ALARM)";
