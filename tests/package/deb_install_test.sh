@@ -103,9 +103,11 @@ set -eu
 moment=$1 decoy=$2 with_variables=$3
 mount -t tmpfs none /sys/class
 mount -t tmpfs none /run
-mkdir -p /sys/class/rtc/rtc0 /run/user/0/zornik
+mkdir -p /sys/class/rtc/rtc0
 : >/sys/class/rtc/rtc0/wakealarm
-echo "$moment" >/run/user/0/zornik/wake
+# As logind and the program make them: private to their user.
+install -d -m 700 /run/user/0 /run/user/0/zornik
+(umask 077 && echo "$moment" >/run/user/0/zornik/wake)
 hook=/usr/lib/systemd/system-sleep/zornik-sleep-hook
 check() { # <what> <expected wake alarm>
     alarm=$(cat /sys/class/rtc/rtc0/wakealarm)
