@@ -153,7 +153,7 @@ launch() {
     shift
     as_user "$@" >"$PROGRAM_LOG" 2>&1 &
     LAUNCHER_PID=$!
-    E2E_PIDS+=($LAUNCHER_PID)
+    E2E_PIDS+=("$LAUNCHER_PID")
     wait_until 30 one_program || fail "$*: no program started"
     PROGRAM_PID=$(user_programs)
     wait_until 30 window_shown '^Зорник - 2008$' || fail "$*: no window appeared"
