@@ -14,8 +14,8 @@ if [ "${1:-run}" = test ]; then
            qemu-system-x86 busybox-static cpio tzdata
            alarm-clock-applet)
 fi
-# The Debian package: its dependencies, its post-install grant, its checks.
-case ${1:-run} in test | package) need+=(dpkg-dev file libcap2-bin desktop-file-utils) ;; esac
+# The Debian package: its dependencies and its checks (libcap2-bin: getcap, setcap).
+case ${1:-run} in test | package) need+=(dpkg-dev file desktop-file-utils lintian appstream groff-base libcap2-bin) ;; esac
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
