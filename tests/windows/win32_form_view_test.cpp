@@ -61,9 +61,12 @@ BYTE LayeredAlpha(HWND hwnd) {
 
 class Win32FormViewTest : public Form1Test {
 protected:
-    // Starts the window as the program does and gives it its view.
+    // Starts the window as the program does and gives it its view, on the
+    // screen: H is the screen's height in logical pixels.
     void Show(const char* timesFile = "7:45:00\r\n23:30:00\r\n") {
         ASSERT_TRUE(AtAskedDpi());
+        H = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, TestDpi());
+        Desktop().SetPrimaryScreenHeight(H);
         Start(timesFile);
         view = std::make_unique<TWin32FormView>(*form, nullptr);
         ASSERT_NE(view->Handle(), nullptr);
@@ -121,6 +124,7 @@ protected:
     }
 
     std::unique_ptr<TWin32FormView> view;
+    int H = 0;
 
     void TearDown() override { view.reset(); }
 };
@@ -137,7 +141,7 @@ TEST_F(Win32FormViewTest, DockedCollapsedWindowIsATopmostLayeredToolPopupAtAlpha
     EXPECT_EQ(LayeredAlpha(Window()), 150);
     EXPECT_TRUE(IsWindowVisible(Window()));
     EXPECT_EQ(view->Dpi(), static_cast<UINT>(TestDpi()));
-    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, 768 - 48, 18, 18}, TestDpi()));
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 48, 18, 18}, TestDpi()));
     EXPECT_EQ(form->Handle(), reinterpret_cast<std::uintptr_t>(Window()));
 }
 
@@ -151,12 +155,12 @@ TEST_F(Win32FormViewTest, PresentationsFollowPanel4Gestures) {
         BYTE alpha;
     };
     const std::vector<TStep> steps = {
-        {"click", {0, 698, 214, 40}, 255}, // expanded, opaque
-        {"click", {0, 720, 18, 18}, 150},  // collapsed again
-        {"right", {0, 736, 18, 18}, 150},  // hidden
-        {"move", {0, 698, 214, 40}, 255},  // the hover brings it up expanded
-        {"move", {0, 698, 214, 40}, 255},  // an expanded window ignores moves
-        {"right", {0, 736, 18, 18}, 150},  // hidden from expanded in one action
+        {"click", {0, H - 70, 214, 40}, 255}, // expanded, opaque
+        {"click", {0, H - 48, 18, 18}, 150},  // collapsed again
+        {"right", {0, H - 32, 18, 18}, 150},  // hidden
+        {"move", {0, H - 70, 214, 40}, 255},  // the hover brings it up expanded
+        {"move", {0, H - 70, 214, 40}, 255},  // an expanded window ignores moves
+        {"right", {0, H - 32, 18, 18}, 150},  // hidden from expanded in one action
     };
     for (const TStep& step : steps) {
         const std::string gesture = step.gesture;
@@ -181,7 +185,7 @@ TEST_F(Win32FormViewTest, ControlsFontsAndPictogramsAreDrawnAtTheMonitorDpi) {
 TEST_F(Win32FormViewTest, FollowsAChangeOfTheMonitorDpi) {
     SKIP_WITHOUT_WINDOWS();
     Show();
-    Click(Of(form->Panel4)); // expanded at 768 - 70
+    Click(Of(form->Panel4)); // expanded at H - 70
     const int dpi = TestDpi();
     const int screen = GetSystemMetrics(SM_CYSCREEN);
     for (const int next : {2 * dpi, dpi}) {
@@ -198,8 +202,8 @@ TEST_F(Win32FormViewTest, FollowsAChangeOfTheMonitorDpi) {
         ExpectLayoutAt(next);
     }
     // Back at the first DPI, at the first place.
-    EXPECT_EQ(form->Top(), 768 - 70);
-    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, 768 - 70, 214, 40}, dpi));
+    EXPECT_EQ(form->Top(), H - 70);
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 70, 214, 40}, dpi));
 }
 
 TEST_F(Win32FormViewTest, PickersRaiseOnChangeForEditsInTheControlOnly) {

@@ -138,8 +138,10 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     HWND window = program.WaitForWindow("Зорник - 2008", true);
     ASSERT_NE(window, nullptr);
     // Logical pixels scaled by DPI / 96: at 200 % a 36 by 36 button at H - 96.
-    const int screen = GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_EQ(Bounds(window), (TRect{0, screen - Scaled(48), Scaled(18), Scaled(18)}));
+    // A screen that is no whole number of logical pixels high has its logical
+    // height rounded.
+    const int screen = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, TestDpi());
+    EXPECT_EQ(Bounds(window), (TRect{0, Scaled(screen - 48), Scaled(18), Scaled(18)}));
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
     EXPECT_EQ(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED),
               WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED);
@@ -160,7 +162,7 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     ASSERT_NE(panel4, window);
     PostMessageW(panel4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     PostMessageW(panel4, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
-    const TRect expanded{0, screen - Scaled(70), Scaled(214), Scaled(40)};
+    const TRect expanded{0, Scaled(screen - 70), Scaled(214), Scaled(40)};
     EXPECT_EQ(WaitForBounds(window, expanded), expanded);
 
     // The file is read at start only; a close writes it anew.
