@@ -179,19 +179,22 @@ void TWin32FormView::FocusNextTabStop(bool backward) {
 void TWin32FormView::ChangeDpi(UINT dpi) {
     if (dpi == dpi_.Value())
         return;
-    // The window keeps its place above the bottom of the primary screen, in
-    // logical pixels, although the screen's logical height changes with the
-    // scale: the model's Top follows, as it would after a move by the system.
     const int screen = GetSystemMetrics(SM_CYSCREEN);
-    const int rise = dpi_.Unscale(screen) - (form_ ? form_->Top() : 0);
+    const int before = dpi_.Unscale(screen);
     dpi_.Set(dpi);
     for (const auto& view : views_)
         view->Rescale();
     if (!form_)
         return;
-    const int top = dpi_.Unscale(screen) - rise;
-    if (top != form_->Top())
-        form_->SetTop(top);
+    // The primary screen is now fewer or more logical pixels high. A window
+    // nearer its bottom than its top keeps its distance from the bottom, so
+    // the docked window stays docked; the model's Top follows, as after a
+    // move by the system.
+    const int top = form_->Top();
+    const int bottomGap = before - (top + form_->Height());
+    const int moved = bottomGap < top ? top + dpi_.Unscale(screen) - before : top;
+    if (moved != top)
+        form_->SetTop(moved);
     else
         Changed(*form_, TControlProperty::Bounds);
 }

@@ -7,6 +7,7 @@
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_panel_view.h"
+#include "platform/win32/win32_text.h"
 #include "tests/support/form_fixture.h"
 #include "tests/windows/win32_test_dpi.h"
 #include "tests/windows/win32_windows_available.h"
@@ -18,6 +19,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -141,6 +143,16 @@ TEST_F(Win32FormViewTest, DockedCollapsedWindowIsATopmostLayeredToolPopupAtAlpha
     EXPECT_EQ(LayeredAlpha(Window()), 150);
     EXPECT_TRUE(IsWindowVisible(Window()));
     EXPECT_EQ(view->Dpi(), static_cast<UINT>(TestDpi()));
+
+    // The manifest's common controls, version 6, from the side-by-side
+    // store, draw the pickers and boxes.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), path, MAX_PATH);
+    std::wstring lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), towlower);
+    EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6."),
+              std::wstring::npos)
+        << Narrow(path);
     EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 48, 18, 18}, TestDpi()));
     EXPECT_EQ(form->Handle(), reinterpret_cast<std::uintptr_t>(Window()));
 }
@@ -204,6 +216,12 @@ TEST_F(Win32FormViewTest, FollowsAChangeOfTheMonitorDpi) {
     // Back at the first DPI, at the first place.
     EXPECT_EQ(form->Top(), H - 70);
     EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 70, 214, 40}, dpi));
+
+    // A window at the top of the screen stays there.
+    form->SetTop(0);
+    SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi), 0);
+    EXPECT_EQ(form->Top(), 0);
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, 0, 214, 40}, 2 * dpi));
 }
 
 TEST_F(Win32FormViewTest, PickersRaiseOnChangeForEditsInTheControlOnly) {
