@@ -8,6 +8,9 @@ set -euo pipefail
 wine=$1
 shift
 : "${WINEPREFIX:?the private Wine prefix}"
+# The tests whose pixels depend on the DPI; the others send their input
+# straight to the controls.
+export GTEST_FILTER='Win32Program.*:Win32FormViewTest.Docked*:Win32FormViewTest.Presentations*:Win32FormViewTest.Controls*:Win32FormViewTest.Follows*:Win32FormViewTest.Pickers*'
 status=0
 for dpi in 144 192; do
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
