@@ -95,9 +95,10 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
 }
 
 void TWin32ControlView::Rescale() {
-    for (auto what : {TControlProperty::Bounds, TControlProperty::Font})
-        if (model_ && hwnd_)
-            Changed(*model_, what);
+    if (!model_)
+        return;
+    Changed(*model_, TControlProperty::Bounds);
+    Changed(*model_, TControlProperty::Font);
 }
 
 bool TWin32ControlView::ParentMessage(UINT, WPARAM, LPARAM, LRESULT&) {

@@ -143,6 +143,8 @@ TEST_F(Win32FormViewTest, DockedCollapsedWindowIsATopmostLayeredToolPopupAtAlpha
     EXPECT_EQ(LayeredAlpha(Window()), 150);
     EXPECT_TRUE(IsWindowVisible(Window()));
     EXPECT_EQ(view->Dpi(), static_cast<UINT>(TestDpi()));
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 48, 18, 18}, TestDpi()));
+    EXPECT_EQ(form->Handle(), reinterpret_cast<std::uintptr_t>(Window()));
 
     // The manifest's common controls, version 6, from the side-by-side
     // store, draw the pickers and boxes.
@@ -153,8 +155,6 @@ TEST_F(Win32FormViewTest, DockedCollapsedWindowIsATopmostLayeredToolPopupAtAlpha
     EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6."),
               std::wstring::npos)
         << Narrow(path);
-    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 48, 18, 18}, TestDpi()));
-    EXPECT_EQ(form->Handle(), reinterpret_cast<std::uintptr_t>(Window()));
 }
 
 TEST_F(Win32FormViewTest, PresentationsFollowPanel4Gestures) {
