@@ -10,7 +10,7 @@ need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgm
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
-           clang-14 libclang-rt-14-dev zip
+           clang-14 libclang-rt-14-dev zip librsvg2-bin
            qemu-system-x86 busybox-static cpio tzdata
            alarm-clock-applet)
 fi
