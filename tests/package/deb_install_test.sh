@@ -94,13 +94,9 @@ decoy=$(($(date +%s) + 7200))
 mkdir -p "$WORK/decoy/sys/class/rtc/rtc0" "$WORK/decoy/run/user/0/zornik" "$WORK/decoy/state"
 : >"$WORK/decoy/sys/class/rtc/rtc0/wakealarm"
 echo "$decoy" >"$WORK/decoy/run/user/0/zornik/wake"
-# The hook reads the variables only in builds made for tests; this tree's
-# build predates that switch when it has none.
-test_overrides_off=0
-grep -rq ZORNIK_TEST_OVERRIDES "$src/CMakeLists.txt" "$src/sleep_hook" && test_overrides_off=1
-unshare -m bash -s "$moment" "$WORK/decoy" "$test_overrides_off" >"$WORK/hook.log" 2>&1 <<'EOF' ||
+unshare -m bash -s "$moment" "$WORK/decoy" >"$WORK/hook.log" 2>&1 <<'EOF' ||
 set -eu
-moment=$1 decoy=$2 with_variables=$3
+moment=$1 decoy=$2
 mount -t tmpfs none /sys/class
 mount -t tmpfs none /run
 mkdir -p /sys/class/rtc/rtc0
@@ -119,15 +115,12 @@ env -i $hook pre suspend
 check "without the variables" "$moment"
 env -i $hook post suspend
 check "after the sleep" 0
-if [ "$with_variables" = 1 ]; then
-    env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
-        ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
-    check "with the variables" "$moment"
-fi
+# The package's hook is built without the test variables: they move nothing.
+env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
+    ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
+check "with the variables" "$moment"
 EOF
     fail "the sleep hook: $(cat "$WORK/hook.log")"
-[ "$test_overrides_off" = 1 ] ||
-    echo "   (the hook's test variables were not tried: this tree has no ZORNIK_TEST_OVERRIDES)"
 
 step "the menu entry's first start, as a plain user with an empty home, on a private display"
 start_xvfb
