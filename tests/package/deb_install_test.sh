@@ -234,6 +234,13 @@ cmp -s "$data/PlayList.m3u" "$WORK/PlayList.m3u" && cmp -s "$data/Times.dyx" "$W
     fail "the launcher changed the user's files"
 stop_program
 
+step "a data directory where no lock file can be made still starts the program"
+rm -f "$data/.lock"
+chmod 555 "$data"
+launch "$WORK/read-only.log" $exec_line
+stop_program
+chmod 700 "$data"
+
 step "the launcher follows XDG_DATA_HOME when it is absolute"
 install -d -o nobody -g nogroup "$WORK/data"
 for case in "$WORK/data:$WORK/data/zornik" "relative/data:$data"; do
