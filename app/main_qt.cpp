@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // The time texts of the times file follow the user's regional formats.
     LoadFormatSettings();
@@ -21,9 +23,19 @@ int main(int argc, char** argv) {
     InitOsFamily();
 
     // The window docks at absolute screen positions, which Wayland does not
-    // let a program choose; X11 (XWayland too) does.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    // let a program choose; X11 (Xwayland too) does.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fputs(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                           ? "zornik: no X display (DISPLAY is not set): the window needs an X "
+                             "server\n"
+                           : "zornik: no X display (DISPLAY is not set): on Wayland the window "
+                             "needs Xwayland\n",
+                       stderr);
+            return 1;
+        }
         qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zornik"));
     // The window's close decides when the program ends, not Qt's count of
