@@ -56,6 +56,7 @@ void TQtFormView::ApplyWindowFlags() {
     // The native window exists from here on: the form's handle.
     Form()->SetHandle(static_cast<std::uintptr_t>(winId()));
     SetSkipTaskbarState(this);
+    KeepWindowWhereProgramPutsIt(this);
     if (shown)
         show();
 }
