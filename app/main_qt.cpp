@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
     LoadFormatSettings();
     const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
     SetPowerBackend(power.get());
-    InitOsFamily();
 
     // The window docks at absolute screen positions, which Wayland does not
     // let a program choose; X11 (Xwayland too) does.
@@ -73,6 +72,10 @@ int main(int argc, char** argv) {
         form = CreateForm1();
         // Every window is a tool window: no taskbar button, no Alt+Tab entry.
         TQtFormView view(*form);
+        // Whether logind is there decides only how a power request is made,
+        // and none can be made before the window is up: its round trip on
+        // the system bus waits until the window has been shown.
+        loop.Post(InitOsFamily);
         application.Run();
     }
     // Destroying the window destroys its components: the timer stops and the
