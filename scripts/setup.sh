@@ -13,7 +13,7 @@ if [ "${1:-run}" = test ]; then
            clang-14 libclang-rt-14-dev zip
            qemu-system-x86 busybox-static cpio tzdata
            alarm-clock-applet
-           openbox xfwm4 xfce4-panel mutter kwin-x11 xwayland x11-xserver-utils)
+           openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils)
 fi
 # The Debian package: its dependencies, its post-install grant, its checks.
 case ${1:-run} in test | package) need+=(dpkg-dev file libcap2-bin desktop-file-utils) ;; esac
