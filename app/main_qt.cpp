@@ -13,17 +13,28 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // The time texts of the times file follow the user's regional formats.
     LoadFormatSettings();
     const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
     SetPowerBackend(power.get());
-    InitOsFamily();
 
     // The window docks at absolute screen positions, which Wayland does not
-    // let a program choose; X11 (XWayland too) does.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    // let a program choose; X11 (Xwayland too) does.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fputs(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                           ? "zornik: no X display (DISPLAY is not set): the window needs an X "
+                             "server\n"
+                           : "zornik: no X display (DISPLAY is not set): on Wayland the window "
+                             "needs Xwayland\n",
+                       stderr);
+            return 1;
+        }
         qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zornik"));
     // The installed menu entry's name: task managers find the icon through it.
@@ -63,6 +74,10 @@ int main(int argc, char** argv) {
         form = CreateForm1();
         // Every window is a tool window: no taskbar button, no Alt+Tab entry.
         TQtFormView view(*form);
+        // Whether logind is there decides only how a power request is made,
+        // and none can be made before the window is up: its round trip on
+        // the system bus waits until the window has been shown.
+        loop.Post(InitOsFamily);
         application.Run();
     }
     // Destroying the window destroys its components: the timer stops and the

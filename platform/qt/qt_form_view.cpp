@@ -56,6 +56,9 @@ void TQtFormView::ApplyWindowFlags() {
     // The native window exists from here on: the form's handle.
     Form()->SetHandle(static_cast<std::uintptr_t>(winId()));
     SetSkipTaskbarState(this);
+    // A frameless top-most window is placed at exact screen positions.
+    if (Form()->BorderStyle() == bsNone && Form()->FormStyle() == fsStayOnTop)
+        KeepWindowWhereProgramPutsIt(this);
     if (shown)
         show();
 }

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 QColor ToQColor(TColor color) {
     if (!IsSystemColor(color))
@@ -18,12 +20,18 @@ QColor ToQColor(TColor color) {
     return palette.color(QPalette::Button);
 }
 
-QFont ToQFont(const TFont& font) {
-    QFont result = QApplication::font();
-    // Only installed faces: the font matcher's own substitute for a missing
-    // one may be any face at all (often an italic script).
-    QStringList wanted{QString::fromStdString(font.Name)};
-    if (font.Name == "Comic Sans MS")
+namespace {
+
+// The installed faces to ask for a face name, in order. Only installed faces:
+// the font matcher's own substitute for a missing one may be any face at all
+// (often an italic script). Asking the font database about a face that is
+// not installed costs a full font match, so each name is looked up once.
+const QStringList& FamiliesFor(const std::string& name) {
+    static std::map<std::string, QStringList> known;
+    if (const auto it = known.find(name); it != known.end())
+        return it->second;
+    QStringList wanted{QString::fromStdString(name)};
+    if (name == "Comic Sans MS")
         wanted << QStringLiteral("Comic Neue") << QStringLiteral("Comic Relief");
     // Faces with the metrics of the Windows standard face, so that texts fit
     // the designed bounds.
@@ -34,6 +42,14 @@ QFont ToQFont(const TFont& font) {
         if (QFontDatabase::hasFamily(family))
             families << family;
     families << QApplication::font().families();
+    return known.emplace(name, families).first->second;
+}
+
+} // namespace
+
+QFont ToQFont(const TFont& font) {
+    QFont result = QApplication::font();
+    const QStringList& families = FamiliesFor(font.Name);
     result.setFamilies(families);
     if (font.Height < 0)
         result.setPixelSize(-font.Height);

@@ -9,5 +9,16 @@ class QWidget;
 // show; a shown window asks the window manager instead.
 void SetSkipTaskbarState(QWidget* window);
 
+// Keeps the window manager from moving the window away from where the
+// program puts it. xfwm4 moves every window other than a dock or the desktop
+// that a program moves or resizes so that at least a title bar's height of it
+// (29 pixels with its default theme) stays on screen, and out of a panel's
+// strip: a docked 18-pixel button put at left 0 lands at left 11. Under xfwm4
+// the window therefore becomes a dock (_NET_WM_WINDOW_TYPE_DOCK ahead of
+// Qt's types), which it places as asked and still lets take the keyboard.
+// Other window managers leave the window as it is: they place it exactly,
+// and KWin never gives a dock the keyboard. Call before the first show.
+void KeepWindowWhereProgramPutsIt(QWidget* window);
+
 // Resets the X server's screen saver timer and wakes a blanked display.
 void ResetX11ScreenSaver();

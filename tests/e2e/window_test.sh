@@ -7,6 +7,18 @@
 PROGRAM=$(realpath "$1")
 . "$(dirname "$0")/lib/common.sh"
 
+step "a Wayland session without X: one line on standard error and status 1, no abort"
+for wayland in wayland-0 ""; do
+    env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$wayland" "$PROGRAM" >"$WORK/nox.out" 2>"$WORK/nox.err"
+    rc=$?
+    [ $rc -eq 1 ] || fail "without DISPLAY (WAYLAND_DISPLAY='$wayland') the program ended with $rc"
+    [ ! -s "$WORK/nox.out" ] && [ "$(wc -l <"$WORK/nox.err")" -eq 1 ] ||
+        fail "without DISPLAY: not one line on standard error: $(cat "$WORK/nox.out" "$WORK/nox.err")"
+    want="X server"
+    [ -n "$wayland" ] && want=Xwayland
+    grep -q "$want" "$WORK/nox.err" || fail "without DISPLAY the line names no $want: $(cat "$WORK/nox.err")"
+done
+
 start_xvfb
 H=$SCREEN_H
 [ "$H" = 768 ] || fail "screen height $H"

@@ -40,13 +40,14 @@ wait_until() {
 }
 
 # Starts Xvfb on a display number it picks itself (one that is free) with a
-# 1024x768 screen, and exports DISPLAY.
+# 1024x768 screen, and exports DISPLAY; XVFB_PID is its process.
 start_xvfb() {
-    local fifo="$WORK/xvfb.display"
+    local fifo="$WORK/xvfb.$RANDOM.display"
     # -noreset: no server reset (which refuses connections for a moment)
     # each time the last client leaves.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.log" &
-    E2E_PIDS+=($!)
+    XVFB_PID=$!
+    E2E_PIDS+=($XVFB_PID)
     wait_until 30 test -s "$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$fifo")"
     wait_until 30 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
