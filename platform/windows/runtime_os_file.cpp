@@ -3,6 +3,7 @@
 #include "platform/runtime/os_file.h"
 
 #include <optional>
+#include <vector>
 
 #include <windows.h>
 
@@ -93,22 +94,43 @@ void TOsFile::Close() {
         RaiseLastOsError();
 }
 
+bool TOsFile::HasOtherLinks() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle_, &info) && info.nNumberOfLinks > 1;
+}
+
 bool TOsFile::TakeOwnerAndModeOf(const std::string&) {
-    // The new file takes its access rights from its directory, as a file
-    // created anew in place would.
+    // ReplaceFile gives the new file the old one's rights and attributes.
     return true;
 }
 
 void ReplaceFileWith(const std::string& source, const std::string& target) {
-    if (!MoveFileExA(source.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        RaiseLastOsError();
+    // The replaced file's security, attributes (hidden, ...) and creation
+    // time go to the new one, as a rewrite in place would keep them.
+    if (ReplaceFileA(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
+        return;
+    const DWORD error = GetLastError();
+    // No file to replace (never was, or a failed replace moved it away):
+    // the new one takes the name.
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        GetFileAttributesA(source.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (!MoveFileExA(source.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            RaiseLastOsError();
+        return;
+    }
+    throw EInOutError(static_cast<int>(error));
 }
 
 bool ReplaceRefused(int errorCode) {
-    // A reader without delete sharing makes the rename fail with one of
-    // these, where writing the file itself is still allowed.
-    return errorCode == ERROR_CODE_ACCESS_DENIED || errorCode == ERROR_CODE_SHARING_VIOLATION;
+    // A reader without delete sharing makes the replace fail with one of
+    // these, where writing the file itself is still allowed; so does a
+    // replace that could not finish with both files still in place.
+    return errorCode == ERROR_CODE_ACCESS_DENIED || errorCode == ERROR_CODE_SHARING_VIOLATION ||
+           errorCode == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           errorCode == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+           errorCode == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
 }
 
 namespace {
@@ -171,6 +193,56 @@ void RewriteFileInPlace(const std::string& name, const std::string& content) {
 }
 
 void DeleteFileQuietly(const std::string& name) noexcept {
+    DeleteFileA(name.c_str());
+}
+
+namespace {
+
+// Whether the file's owner is the one this process gives the files it makes.
+bool OwnedByThisProcess(const std::string& name) {
+    DWORD size = 0;
+    GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<char> descriptor(size);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), size,
+                          &size) ||
+        !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner)
+        return false;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenOwner, nullptr, 0, &needed);
+    std::vector<char> ours(needed ? needed : 1);
+    const bool same = needed &&
+                      GetTokenInformation(token, TokenOwner, ours.data(), needed, &needed) &&
+                      EqualSid(reinterpret_cast<TOKEN_OWNER*>(ours.data())->Owner, owner);
+    CloseHandle(token);
+    return same;
+}
+
+bool OtherProcessRunning(unsigned long pid) {
+    if (pid == GetCurrentProcessId())
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to look at
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+} // namespace
+
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long pid) noexcept {
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        OtherProcessRunning(pid) || !OwnedByThisProcess(name))
+        return;
     DeleteFileA(name.c_str());
 }
 
