@@ -214,6 +214,11 @@ private:
     sd_bus_slot* slot_ = nullptr;
 };
 
+struct TSleepBounds {
+    std::chrono::milliseconds start;
+    std::chrono::milliseconds sleep;
+};
+
 struct TSleepProgress {
     bool began = false;
     bool resumed = false;

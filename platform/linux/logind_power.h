@@ -15,11 +15,6 @@ constexpr std::chrono::milliseconds kSleepStartBound{30000};
 // (systemd gives each up to 90 s), the devices going down and coming back.
 constexpr std::chrono::milliseconds kSleepBound{300000};
 
-struct TSleepBounds {
-    std::chrono::milliseconds start;
-    std::chrono::milliseconds sleep;
-};
-
 std::unique_ptr<TPowerBackend>
 MakeLogindPowerBackend(std::chrono::milliseconds sleepStartBound,
                        std::chrono::milliseconds sleepBound = kSleepBound);
