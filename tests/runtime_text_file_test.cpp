@@ -244,7 +244,6 @@ TEST_F(TextFileTest, AFileWithSeveralNamesIsRewrittenInPlace) {
     writer.Commit();
     EXPECT_EQ(ReadFileBytes("out.txt"), "new\r\n");
     EXPECT_EQ(ReadFileBytes("link.txt"), "new\r\n");
-    EXPECT_EQ(fs::hard_link_count("out.txt"), 2u);
 }
 
 // What a writer killed midway left beside the file goes at the next

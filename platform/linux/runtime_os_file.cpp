@@ -154,7 +154,7 @@ bool TOsFile::TakeOwnerAndModeOf(const std::string& name) {
     return fchmod(handle_, old.st_mode & 07777) == 0;
 }
 
-void ReplaceFileWith(const std::string& source, const std::string& target) {
+void ReplaceFileWith(const std::string& source, const std::string& target, const std::string&) {
     if (rename(source.c_str(), target.c_str()) != 0)
         Raise(errno);
 }

@@ -58,8 +58,11 @@ private:
     THandle handle_ = kNoHandle;
 };
 
-// Replaces `target` by `source` in one step (same directory).
-void ReplaceFileWith(const std::string& source, const std::string& target);
+// Replaces `target` by `source` in one step (same directory). Where the
+// system keeps the old file aside meanwhile, it does so under `spare`, a
+// name of the same kind as `source`, and deletes it afterwards.
+void ReplaceFileWith(const std::string& source, const std::string& target,
+                     const std::string& spare);
 // Whether a failure of ReplaceFileWith (its error code) means the replace
 // is not allowed here, while the file itself may still be written: a
 // directory that forbids it, or another program holding the file open.

@@ -195,7 +195,7 @@ void TTextFileWriter::Commit() {
         file_.Sync();
         file_.Close();
         try {
-            ReplaceFileWith(tempName_, target_);
+            ReplaceFileWith(tempName_, target_, NewTemporaryName(target_));
             tempName_.clear();
             RemoveLeftovers(target_);
             return;

@@ -104,23 +104,45 @@ bool TOsFile::TakeOwnerAndModeOf(const std::string&) {
     return true;
 }
 
-void ReplaceFileWith(const std::string& source, const std::string& target) {
+namespace {
+
+// The name made absolute against the current directory, or as it is.
+std::string FullPath(const std::string& name) {
+    char path[MAX_PATH];
+    const DWORD length = GetFullPathNameA(name.c_str(), MAX_PATH, path, nullptr);
+    return length == 0 || length >= MAX_PATH ? name : std::string(path, length);
+}
+
+} // namespace
+
+void ReplaceFileWith(const std::string& source, const std::string& target,
+                     const std::string& spare) {
     // The replaced file's security, attributes (hidden, ...) and creation
-    // time go to the new one, as a rewrite in place would keep them.
-    if (ReplaceFileA(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                     nullptr, nullptr))
-        return;
-    const DWORD error = GetLastError();
-    // No file to replace (never was, or a failed replace moved it away):
-    // the new one takes the name.
-    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        GetFileAttributesA(source.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (!MoveFileExA(source.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            RaiseLastOsError();
+    // time go to the new one, as a rewrite in place would keep them. The old
+    // file goes to the spare name, which is ours to delete, rather than to
+    // one the system picks and may leave behind. Full paths: Wine refuses
+    // relative ones.
+    if (ReplaceFileA(FullPath(target).c_str(), FullPath(source).c_str(), FullPath(spare).c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        DeleteFileA(spare.c_str());
         return;
     }
-    throw EInOutError(static_cast<int>(error));
+    const DWORD error = GetLastError();
+    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // Both files are where they were; the spare is a copy at most.
+        DeleteFileA(spare.c_str());
+        throw EInOutError(static_cast<int>(error));
+    }
+    // No file to replace: there was none, or the failed replace left the old
+    // one under the spare name. The new one takes the name.
+    if (MoveFileExA(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(spare.c_str());
+        return;
+    }
+    const DWORD moveError = GetLastError();
+    MoveFileExA(spare.c_str(), target.c_str(), 0);
+    throw EInOutError(static_cast<int>(moveError));
 }
 
 bool ReplaceRefused(int errorCode) {
@@ -198,7 +220,22 @@ void DeleteFileQuietly(const std::string& name) noexcept {
 
 namespace {
 
-// Whether the file's owner is the one this process gives the files it makes.
+// One of the token's SIDs, as TOKEN_USER or TOKEN_OWNER bring it.
+bool TokenSidIs(HANDLE token, TOKEN_INFORMATION_CLASS which, PSID sid) {
+    DWORD needed = 0;
+    GetTokenInformation(token, which, nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    std::vector<char> data(needed);
+    if (!GetTokenInformation(token, which, data.data(), needed, &needed))
+        return false;
+    PSID own = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid
+                                  : reinterpret_cast<TOKEN_OWNER*>(data.data())->Owner;
+    return EqualSid(own, sid) != FALSE;
+}
+
+// Whether the file belongs to this process's user, or to the owner it gives
+// the files it makes (the administrators, for an elevated program).
 bool OwnedByThisProcess(const std::string& name) {
     DWORD size = 0;
     GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
@@ -214,14 +251,9 @@ bool OwnedByThisProcess(const std::string& name) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return false;
-    DWORD needed = 0;
-    GetTokenInformation(token, TokenOwner, nullptr, 0, &needed);
-    std::vector<char> ours(needed ? needed : 1);
-    const bool same = needed &&
-                      GetTokenInformation(token, TokenOwner, ours.data(), needed, &needed) &&
-                      EqualSid(reinterpret_cast<TOKEN_OWNER*>(ours.data())->Owner, owner);
+    const bool ours = TokenSidIs(token, TokenUser, owner) || TokenSidIs(token, TokenOwner, owner);
     CloseHandle(token);
-    return same;
+    return ours;
 }
 
 bool OtherProcessRunning(unsigned long pid) {
