@@ -230,9 +230,9 @@ void DeleteFileQuietly(const std::string& name) noexcept {
     unlink(name.c_str());
 }
 
-void DeleteStaleTemporaryFile(const std::string& name, unsigned long pid) noexcept {
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept {
     // EPERM: running, as another user.
-    if (pid != static_cast<unsigned long>(getpid()) && pid <= INT_MAX &&
+    if (pid != static_cast<unsigned long long>(getpid()) && pid <= INT_MAX &&
         (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
         return;
     struct stat st {};

@@ -77,7 +77,7 @@ void DeleteFileQuietly(const std::string& name) noexcept;
 // Deletes `name`, a temporary file that process `pid` made, when it is a
 // regular file of this user's and `pid` is no other running process: what
 // a writer that was killed midway left behind.
-void DeleteStaleTemporaryFile(const std::string& name, unsigned long pid) noexcept;
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept;
 // The file a name finally stands for (symbolic links followed), or the name
 // itself when it does not exist or the system has no such links.
 std::string ResolveFileName(const std::string& name);

@@ -32,7 +32,7 @@ std::string NewTemporaryName(const std::string& target) {
 }
 
 // The pid in `name` when it is a temporary name of the file named `file`.
-bool TemporaryNamePid(const std::string& name, const std::string& file, unsigned long& pid) {
+bool TemporaryNamePid(const std::string& name, const std::string& file, unsigned long long& pid) {
     const std::string suffix = ".tmp";
     if (name.size() <= file.size() + 1 + suffix.size() || name.compare(0, file.size(), file) != 0 ||
         name[file.size()] != '.' ||
@@ -48,7 +48,7 @@ bool TemporaryNamePid(const std::string& name, const std::string& file, unsigned
     if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
         !digits(middle.substr(dash + 1)))
         return false;
-    pid = std::stoul(middle.substr(0, dash));
+    pid = std::stoull(middle.substr(0, dash));
     return true;
 }
 
@@ -62,7 +62,7 @@ void RemoveLeftovers(const std::string& target) noexcept {
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error)) {
-            unsigned long pid = 0;
+            unsigned long long pid = 0;
             if (TemporaryNamePid(it->path().filename().string(), file, pid))
                 DeleteStaleTemporaryFile(it->path().string(), pid);
         }

@@ -256,8 +256,8 @@ bool OwnedByThisProcess(const std::string& name) {
     return ours;
 }
 
-bool OtherProcessRunning(unsigned long pid) {
-    if (pid == GetCurrentProcessId())
+bool OtherProcessRunning(unsigned long long pid) {
+    if (pid == GetCurrentProcessId() || pid > MAXDWORD)
         return false;
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
     if (!process)
@@ -269,7 +269,7 @@ bool OtherProcessRunning(unsigned long pid) {
 
 } // namespace
 
-void DeleteStaleTemporaryFile(const std::string& name, unsigned long pid) noexcept {
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept {
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
