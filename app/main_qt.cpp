@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zornik"));
+    // The installed menu entry's name: task managers find the icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zornik.zornik"));
     // The window's close decides when the program ends, not Qt's count of
     // open windows (the error box at start-up is the first one to close).
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,29 +2,48 @@
 
 namespace {
 
-const char* const kPackageFix =
-    "Установите пакет zornik или прочтите раздел «Waking on Linux» в README.";
-
+// Which sleep the machine will not come back from.
 std::string Which(const TWakeSupport& support) {
     if (!support.Standby && !support.Hibernation)
-        return "ни из ждущего, ни из спящего режима";
-    return support.Standby ? "из спящего режима" : "из ждущего режима";
+        return " ни из ждущего, ни из спящего режима";
+    if (!support.Hibernation)
+        return " из спящего режима";
+    if (!support.Standby)
+        return " из ждущего режима";
+    // The setting refuses on the other power source only.
+    return support.RefusedOnBattery ? ", если будет работать от батареи"
+                                    : ", если будет работать от сети";
 }
 
-std::string Fix(TWakeObstacle obstacle) {
-    switch (obstacle) {
+std::string Sources(const TWakeSupport& support) {
+    if (support.RefusedOnMains && support.RefusedOnBattery)
+        return "и при питании от сети, и от батареи";
+    return support.RefusedOnBattery ? "при питании от батареи" : "при питании от сети";
+}
+
+// What stands in the way and what the user can do, in words that need no
+// manual.
+std::string Fix(const TWakeSupport& support) {
+    switch (support.Obstacle) {
     case TWakeObstacle::None:
         break;
     case TWakeObstacle::NoWakeClock:
-        return "У него нет часов, которые могут его разбудить (/sys/class/rtc/rtc0/wakealarm); "
-               "см. раздел «Waking on Linux» в README.";
-    case TWakeObstacle::NoPermission:
+        return "У этого компьютера нет часов, которые могут его разбудить.";
     case TWakeObstacle::NoSleepHook:
-        return kPackageFix;
+        return support.Standby ? "Чтобы он просыпался и из спящего режима, установите пакет zornik."
+                               : "Чтобы он просыпался, установите пакет zornik.";
+    case TWakeObstacle::HookCannotSeeMoment:
+        return "Программа запущена не в обычном сеансе пользователя, и служба пробуждения не "
+               "видит время будильника. Запустите программу после обычного входа в систему, "
+               "от своего имени.";
     case TWakeObstacle::ResumeUnsupported:
         return "Система не поддерживает пробуждение по таймеру.";
     case TWakeObstacle::WakeTimersDisallowed:
-        return "Разрешите таймеры пробуждения в настройках электропитания.";
+        return "Таймеры пробуждения запрещены в настройках электропитания " + Sources(support) +
+               ". Разрешите их: Панель управления → Электропитание → Настройка схемы "
+               "электропитания → Изменить дополнительные параметры питания → Сон → Разрешить "
+               "таймеры пробуждения → «Включить» (значение «Только важные таймеры пробуждения» "
+               "будильник не разбудит).";
     }
     return {};
 }
@@ -32,9 +51,8 @@ std::string Fix(TWakeObstacle obstacle) {
 } // namespace
 
 std::string WakeWarningText(const TWakeSupport& support) {
-    if (support.Standby && support.Hibernation)
+    if (support.Obstacle == TWakeObstacle::None && support.Standby && support.Hibernation)
         return {};
-    return "Компьютер не проснется в назначенное время " + Which(support) + ".\n" +
-           Fix(support.Obstacle) +
+    return "Компьютер не проснется в назначенное время" + Which(support) + ".\n" + Fix(support) +
            "\nБудильник включен и сработает, если компьютер не будет спать.";
 }

@@ -3,8 +3,9 @@
 # for size and stripped, each packed with the README into
 # build/release/zornik-<version>-<arch>.zip, and the Linux package beside them
 # (made by scripts/package.sh). Fails when a program imports a DLL that
-# Windows does not ship or is larger than 1 MiB, or when the 64-bit one fails
-# the whole-program tests of the windows preset's build.
+# Windows does not ship, is larger than 1 MiB or lacks a resource that Windows
+# shows of it (manifest, icon, version), or when the 64-bit one fails the
+# whole-program tests of the windows preset's build.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
@@ -37,6 +38,41 @@ check() {
     return $ok
 }
 
+# The resources, read back from the program's resource section by windres:
+# the manifest (common controls 6, per-monitor DPI awareness, Windows 7 to 11,
+# no elevation), the icon from 16 to 256 pixels, and this version.
+resources() {
+    local exe=$1 windres=$2 version=$3 ok=0 rc manifest want parts
+    rc=$("$windres" -i "$exe" -O rc)
+    manifest=$(sed -n '/^1 24 \/\* RT_MANIFEST \*\//,/^END/p' <<<"$rc")
+    for want in 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' \
+        '>PerMonitorV2, PerMonitor<' '>true/pm<' 'level=""asInvoker""' \
+        35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+        1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+        if ! grep -qF -- "$want" <<<"$manifest"; then
+            echo "$exe: the manifest lacks $want" >&2
+            ok=1
+        fi
+    done
+    # Group icon entries start with their width and height; 256 is written 0.
+    for want in '"\020\020\000\000"' '"\000\000\000\000"'; do
+        if ! sed -n '/RT_GROUP_ICON/,/^END/p' <<<"$rc" | grep -qF -- "$want"; then
+            echo "$exe: the icon lacks the size $want" >&2
+            ok=1
+        fi
+    done
+    IFS=. read -r -a parts <<<"$version.0.0.0"
+    for want in "FILEVERSION ${parts[0]}, ${parts[1]}, ${parts[2]}, ${parts[3]}" \
+        "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\""; do
+        if ! grep -qF -- "$want" <<<"$rc"; then
+            echo "$exe: the version resource lacks $want" >&2
+            ok=1
+        fi
+    done
+    [ $ok -eq 0 ] && echo "$exe: manifest, icon and version $version"
+    return $ok
+}
+
 status=0
 for arch in x86_64 i686; do
     preset=windows-release
@@ -48,6 +84,7 @@ for arch in x86_64 i686; do
     version=$(<"$build/version.txt")
     exe=$build/app/zornik.exe
     check "$exe" "$arch-w64-mingw32-objdump" || status=1
+    resources "$exe" "$arch-w64-mingw32-windres" "$version" || status=1
     # The whole-program tests of the Windows build, on the program users get.
     if [ "$arch" = x86_64 ] && [ -f build/windows/tests/win32_program_test.exe ]; then
         ZORNIK_PROGRAM=$exe xvfb-run -a ctest --preset windows -R '^win32_program_test$' ||

@@ -10,12 +10,12 @@ need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgm
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
-           clang-14 libclang-rt-14-dev zip
+           clang-14 libclang-rt-14-dev zip librsvg2-bin
            qemu-system-x86 busybox-static cpio tzdata
            alarm-clock-applet)
 fi
-# The Debian package: its dependencies, its post-install grant, its checks.
-case ${1:-run} in test | package) need+=(dpkg-dev file libcap2-bin desktop-file-utils) ;; esac
+# The Debian package: its dependencies and its checks (libcap2-bin: getcap, setcap).
+case ${1:-run} in test | package) need+=(dpkg-dev file desktop-file-utils lintian appstream groff-base libcap2-bin) ;; esac
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,10 +1,11 @@
 // zornik-sleep-hook: run by systemd as root before and after every sleep
 // (arguments pre|post and the kind of sleep). Before a sleep it sets the
-// real-time clock's wake alarm to the earliest wake moment that users' alarm
-// clocks have published, unless an earlier alarm is set already; after the
-// sleep it takes back the alarm it set, and only that one. The kernel's own
-// alarm timers arm the clock for a suspend but not for a hibernation; this
-// covers both. It never fails a sleep: every outcome is exit code 0.
+// real-time clock's wake alarm to the earliest wake moment, a minute or more
+// ahead, that users' alarm clocks have published, unless an earlier alarm is
+// set already; after the sleep it takes back the alarm it set, and only that
+// one. The kernel's own alarm timers arm the clock for a suspend but not for
+// a hibernation; this covers both. It never fails a sleep: every outcome is
+// exit code 0.
 
 #include "sleep_hook/alarm_record.h"
 #include "sleep_hook/rtc.h"
@@ -24,10 +25,14 @@ struct TRoots {
     std::string state = "/run";
 };
 
-// systemd starts the hook with a clean environment, so only a test sets these.
+// The real places. A build for tests (ZORNIK_TEST_OVERRIDES) may move them
+// with variables; the installed hook has no such code, so that no one can
+// steer a root process to write its record elsewhere or follow a link of
+// theirs, whatever the environment it is started with.
 TRoots ReadRoots(bool& replaced) {
     TRoots roots;
     replaced = false;
+#if ZORNIK_TEST_OVERRIDES
     auto take = [&](const char* name, std::string& root) {
         if (const char* value = std::getenv(name); value && *value) {
             root = value;
@@ -37,8 +42,19 @@ TRoots ReadRoots(bool& replaced) {
     take("ZORNIK_SYSFS_ROOT", roots.sysfs);
     take("ZORNIK_RUNTIME_ROOT", roots.runtime);
     take("ZORNIK_STATE_DIR", roots.state);
+#endif
     return roots;
 }
+
+// How long before a moment the sleep must begin for the moment to be armed.
+// The kernel refuses an alarm already past, and its alarm timers refuse to
+// suspend with one due within 2 s; after this hook, freezing the tasks may
+// take up to 20 s (its time-out) and a hibernation then writes its image: up
+// to 2/5 of the memory, compressed, which at the 100 MB/s of an ordinary disk
+// takes under half a minute for a machine of 16 GB. An alarm falling due
+// before the machine is down either cuts the sleep short or is spent, and
+// the machine then sleeps with no alarm at all. A minute covers both.
+constexpr int64_t SleepMarginSeconds = 60;
 
 // The clock's seconds for a UTC moment: a clock kept in local time reads
 // hours apart from the system's, and its alarm counts in its own reading.
@@ -81,9 +97,10 @@ void UndoAlarm(const TRoots& roots, int64_t now) {
 }
 
 void ArmAlarm(const TRoots& roots, int64_t now) {
-    const auto moment = EarliestWakeMoment(roots.runtime, now);
-    if (!moment) {
-        syslog(LOG_INFO, "no wake moment published: no wake alarm set");
+    const auto source = EarliestWakeMoment(roots.runtime, now, SleepMarginSeconds);
+    if (!source) {
+        syslog(LOG_INFO, "no wake moment published for %lld s or more ahead: no wake alarm set",
+               static_cast<long long>(SleepMarginSeconds));
         return;
     }
     const auto name = FindWakeRtc(roots.sysfs);
@@ -99,7 +116,7 @@ void ArmAlarm(const TRoots& roots, int64_t now) {
     if (!current)
         return;
     const int64_t clockNow = ClockMoment(rtc, now, now);
-    const int64_t alarm = ClockMoment(rtc, *moment, now);
+    const int64_t alarm = ClockMoment(rtc, source->moment, now);
     if (*current > clockNow && *current <= alarm) {
         syslog(LOG_INFO, "kept the earlier wake alarm %lld on %s", static_cast<long long>(*current),
                rtc.Name().c_str());
@@ -121,8 +138,9 @@ void ArmAlarm(const TRoots& roots, int64_t now) {
             rtc.SetWakeAlarm(previous);
         return;
     }
-    syslog(LOG_INFO, "set the wake alarm on %s to %lld (UTC %lld)", rtc.Name().c_str(),
-           static_cast<long long>(alarm), static_cast<long long>(*moment));
+    syslog(LOG_INFO, "set the wake alarm on %s to %lld (UTC %lld, published by uid %u)",
+           rtc.Name().c_str(), static_cast<long long>(alarm),
+           static_cast<long long>(source->moment), static_cast<unsigned>(source->uid));
 }
 
 } // namespace

@@ -1,13 +1,22 @@
 #pragma once
 // The wake moments that users' alarm clocks publish in their runtime
 // directories, <runtime root>/<uid>/zornik/wake. Every file is untrusted:
-// nothing is followed through a link, nothing but a regular file owned by
-// the directory's user is read, and each file set aside is logged once.
+// nothing is followed through a link or onto another file system, nothing
+// but a regular file owned by the directory's user is read, and each file
+// set aside is logged once, with the user it belongs to.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
-// The earliest valid moment (UTC seconds) of all users' files at `now`, or
-// nothing. A missing or unreadable runtime root is logged.
-std::optional<int64_t> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now);
+struct TWakeSource {
+    int64_t moment; // UTC seconds since 1970
+    uid_t uid;      // the user whose directory published it
+};
+
+// The earliest valid moment of all users' files that lies at least
+// `marginSeconds` after `now` (UTC seconds), or nothing. A missing or
+// unreadable runtime root is logged.
+std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
+                                              int64_t marginSeconds);

@@ -8,26 +8,36 @@ enum class TWakeObstacle {
     None,
     // Linux: no real-time clock with a wake alarm (many virtual machines).
     NoWakeClock,
-    // Linux: neither CAP_WAKE_ALARM nor the installed sleep hook.
-    NoPermission,
-    // Linux: CAP_WAKE_ALARM arms the clock for standby only; hibernation
-    // needs the sleep hook, which is not installed.
+    // Linux: the sleep hook is not installed. Standby tells whether the
+    // kernel's alarm clock (CAP_WAKE_ALARM) still covers a suspend.
     NoSleepHook,
+    // Linux: the hook is installed but will not see the published moment:
+    // XDG_RUNTIME_DIR is unset or not the user's /run/user/<uid>.
+    HookCannotSeeMoment,
     // Windows: SetWaitableTimer reports that resume is not supported.
     ResumeUnsupported,
-    // Windows: the active power plan does not allow wake timers.
+    // Windows: the active power plan's "Allow wake timers" refuses them
+    // ("Disable", or "Important wake timers only") on mains, on battery or
+    // both, as the fields below say.
     WakeTimersDisallowed,
 };
 
 struct TWakeSupport {
+    // Whether a wake-up timer brings the machine back from each sleep now.
     bool Standby = true;
     bool Hibernation = true;
     TWakeObstacle Obstacle = TWakeObstacle::None;
+    // Windows: the power sources whose setting refuses wake timers, and the
+    // one the machine runs on. A refusal on the other source than the current
+    // one leaves Standby and Hibernation true and still counts as an obstacle.
+    bool RefusedOnMains = false;
+    bool RefusedOnBattery = false;
+    bool OnBattery = false;
 };
 
 // Asks the system now. Anything it cannot tell counts as no obstacle.
 //
-// On Linux the places looked at can be moved for tests: ZORNIK_SYSFS_ROOT
-// replaces /sys (as for the sleep hook) and ZORNIK_SLEEP_HOOK_PATH names the hook
-// in place of /usr/lib/systemd/system-sleep/zornik-sleep-hook.
+// On Linux a build for tests (ZORNIK_TEST_OVERRIDES) lets variables move the
+// places looked at: ZORNIK_SYSFS_ROOT replaces /sys, ZORNIK_SLEEP_HOOK_PATH
+// names the hook and ZORNIK_RUNTIME_ROOT replaces /run/user, as for the hook.
 TWakeSupport QueryWakeSupport();

@@ -48,9 +48,9 @@ void Stop(int fd) {
 } // namespace
 
 const char* WakeTimerWarning() {
-    return "warning: this process may not use wake-up timers (CAP_WAKE_ALARM), so the machine "
-           "will not be woken from suspend; run it as root or allow it with "
-           "'setcap cap_wake_alarm+ep' on the program";
+    return "note: this process may not use the kernel's alarm clock (CAP_WAKE_ALARM): the machine "
+           "will be woken only by the sleep hook of the zornik package, for a sleep through "
+           "systemd";
 }
 
 TWaitableTimer CreateWaitableTimer() {

@@ -1,6 +1,5 @@
 #include "platform/linux/kernel_wake_publish.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +12,31 @@
 #include <unistd.h>
 
 namespace {
+
+// $XDG_RUNTIME_DIR/zornik, made if missing, or -1. Another user who could
+// write in it could replace the moment: it must be a directory of this
+// process's user, not a link, and open to no one else. Its mode is mended
+// where it is this user's; anything else publishes nothing.
+int OpenWakeDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return -1;
+    const int parent = ::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return -1;
+    ::mkdirat(parent, "zornik", 0700);
+    const int dir = ::openat(parent, "zornik", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    if (dir < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid() ||
+        ((st.st_mode & 07777) != 0700 && ::fchmod(dir, 0700) != 0)) {
+        ::close(dir);
+        return -1;
+    }
+    return dir;
+}
 
 struct TArmed {
     int64_t due;     // UTC seconds
@@ -50,8 +74,8 @@ public:
 
 private:
     // Writes the earliest moment, or removes the file when there is none. The
-    // file's place is looked up when it is first written and kept until it
-    // is removed.
+    // directory is opened when the file is first written and kept until the
+    // file is removed.
     void Refresh() {
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
         std::optional<int64_t> earliest;
@@ -69,30 +93,30 @@ private:
             if (WriteFile(*earliest))
                 published_ = earliest;
         } else {
-            if (!path_.empty())
-                ::unlink(path_.c_str());
-            path_.clear();
+            if (directory_ >= 0) {
+                ::unlinkat(directory_, "wake", 0);
+                ::close(directory_);
+            }
+            directory_ = -1;
             published_.reset();
         }
     }
 
     bool WriteFile(int64_t moment) {
-        if (path_.empty()) {
-            const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-            if (!runtime || runtime[0] != '/')
+        if (directory_ < 0) {
+            directory_ = OpenWakeDirectory();
+            if (directory_ < 0)
                 return false;
-            directory_ = std::string(runtime) + "/zornik";
-            // Only its user may look into it, like the runtime directory.
-            if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-            path_ = directory_ + "/wake";
             if (!atExit_)
                 atExit_ = std::atexit([] { Instance().Clear(); }) == 0;
         }
         // Written whole under another name, then renamed: the sleep hook
-        // never sees half a line.
-        std::string temporary = directory_ + "/.wake.XXXXXX";
-        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        // never sees half a line. No one else may write in the directory, so
+        // a fixed name cannot be taken by another.
+        const std::string temporary = ".wake." + std::to_string(::getpid());
+        ::unlinkat(directory_, temporary.c_str(), 0);
+        const int fd = ::openat(directory_, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         char text[32];
@@ -100,8 +124,8 @@ private:
             std::snprintf(text, sizeof text, "%lld\n", static_cast<long long>(moment));
         const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
         ::close(fd);
-        if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-            ::unlink(temporary.c_str());
+        if (!written || ::renameat(directory_, temporary.c_str(), directory_, "wake") != 0) {
+            ::unlinkat(directory_, temporary.c_str(), 0);
             return false;
         }
         return true;
@@ -118,8 +142,7 @@ private:
     std::mutex mutex_;
     std::map<const void*, TArmed> timers_;
     std::optional<int64_t> published_;
-    std::string directory_;
-    std::string path_;
+    int directory_ = -1; // $XDG_RUNTIME_DIR/zornik while the file exists
     bool atExit_ = false;
 };
 
@@ -140,4 +163,15 @@ void WakeMomentExpired(const void* timer) {
 
 void WithdrawWakeMoment(const void* timer) {
     TWakeRegistry::Instance().Erase(timer);
+}
+
+bool PublishedWhereHookLooks(const char* runtimeRoot) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return false;
+    const std::string looked = std::string(runtimeRoot) + "/" + std::to_string(::geteuid());
+    struct stat published {};
+    struct stat seen {};
+    return ::stat(runtime, &published) == 0 && ::stat(looked.c_str(), &seen) == 0 &&
+           published.st_dev == seen.st_dev && published.st_ino == seen.st_ino;
 }

@@ -7,15 +7,24 @@
 //
 // Every timer armed to wake the machine has its moment here; the file holds
 // the earliest, and goes when the last is disarmed, has fired, or the process
-// ends normally. Without XDG_RUNTIME_DIR nothing is published.
+// ends normally. Nothing is published without XDG_RUNTIME_DIR, nor into a
+// zornik directory that is a link, another user's, or open to others and not
+// this user's to mend.
 
 #include <cstdint>
 
 // Where the installed package puts the sleep hook.
 constexpr const char* SleepHookPath = "/usr/lib/systemd/system-sleep/zornik-sleep-hook";
 
+// Where the sleep hook looks for users' runtime directories, <root>/<uid>.
+constexpr const char* HookRuntimeRoot = "/run/user";
+
 // True when the sleep hook is installed: an executable regular file at `path`.
 bool SleepHookInstalled(const char* path = SleepHookPath);
+// True when what is published here reaches the hook: $XDG_RUNTIME_DIR is the
+// directory <runtimeRoot>/<this user's uid>. Run with another user's or no
+// session, the program publishes where the hook never looks.
+bool PublishedWhereHookLooks(const char* runtimeRoot = HookRuntimeRoot);
 
 // `timer` (any key unique while the timer lives) is armed to wake the machine
 // at `dueUtcSeconds` and then every `periodMs` milliseconds (0: once).

@@ -1,7 +1,10 @@
-// Linux: a timer on CLOCK_REALTIME_ALARM wakes the machine from suspend only,
-// by the kernel's own RTC alarm, and only with CAP_WAKE_ALARM; the sleep hook
-// run by systemd arms the RTC for every kind of sleep. Neither helps a
-// machine whose clock has no wake alarm.
+// Linux: two things can arm the real-time clock's wake alarm. The kernel does
+// it for a timer on CLOCK_REALTIME_ALARM before a suspend (not a
+// hibernation), and only for a process with CAP_WAKE_ALARM (root, or granted
+// by hand). The installed sleep hook does it before every sleep that goes
+// through systemd, suspend and hibernation alike, from the moment the program
+// publishes in its runtime directory. Neither helps a machine whose clock has
+// no wake alarm.
 
 #include "platform/kernel/wake_support.h"
 #include "platform/linux/kernel_wake_publish.h"
@@ -16,14 +19,19 @@
 
 namespace {
 
-std::string FromEnvironment(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
+// A system path; a build for tests may move it with a variable. What users
+// install looks only at the real places.
+std::string SystemPath([[maybe_unused]] const char* variable, const char* real) {
+#if ZORNIK_TEST_OVERRIDES
+    if (const char* value = std::getenv(variable); value && *value)
+        return value;
+#endif
+    return real;
 }
 
 bool HasWakeClock() {
     namespace fs = std::filesystem;
-    const fs::path rtc = fs::path(FromEnvironment("ZORNIK_SYSFS_ROOT", "/sys")) / "class" / "rtc";
+    const fs::path rtc = fs::path(SystemPath("ZORNIK_SYSFS_ROOT", "/sys")) / "class" / "rtc";
     std::error_code error;
     for (fs::directory_iterator it(rtc, error), end; !error && it != end; it.increment(error)) {
         if (it->path().filename().string().rfind("rtc", 0) != 0)
@@ -48,9 +56,11 @@ bool MayUseAlarmClock() {
 TWakeSupport QueryWakeSupport() {
     if (!HasWakeClock())
         return {false, false, TWakeObstacle::NoWakeClock};
-    if (SleepHookInstalled(FromEnvironment("ZORNIK_SLEEP_HOOK_PATH", SleepHookPath).c_str()))
-        return {};
-    if (MayUseAlarmClock())
-        return {true, false, TWakeObstacle::NoSleepHook};
-    return {false, false, TWakeObstacle::NoPermission};
+    // The kernel's own alarm covers a suspend, however it is asked for.
+    const bool kernelAlarm = MayUseAlarmClock();
+    if (!SleepHookInstalled(SystemPath("ZORNIK_SLEEP_HOOK_PATH", SleepHookPath).c_str()))
+        return {kernelAlarm, false, TWakeObstacle::NoSleepHook};
+    if (!PublishedWhereHookLooks(SystemPath("ZORNIK_RUNTIME_ROOT", HookRuntimeRoot).c_str()))
+        return {kernelAlarm, false, TWakeObstacle::HookCannotSeeMoment};
+    return {};
 }

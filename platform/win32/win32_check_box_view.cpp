@@ -3,11 +3,12 @@
 #include "platform/framework/application.h"
 #include "platform/win32/win32_text.h"
 
-TWin32CheckBoxView::TWin32CheckBoxView(TCheckBox& model, HWND parent, TWin32Tooltips& tooltips)
-    : TWin32ControlView(model, parent, tooltips) {
+TWin32CheckBoxView::TWin32CheckBoxView(TCheckBox& model, HWND parent, TWin32Tooltips& tooltips,
+                                       const TWin32Dpi& dpi)
+    : TWin32ControlView(model, parent, tooltips, dpi) {
+    // Attach gives the window its bounds.
     Attach(CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_CHECKBOX,
-                           model.Left(), model.Top(), model.Width(), model.Height(), parent,
-                           reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
+                           0, 0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
                            GetModuleHandleW(nullptr), nullptr));
 }
 

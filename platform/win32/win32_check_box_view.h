@@ -9,7 +9,8 @@
 
 class TWin32CheckBoxView : public TWin32ControlView {
 public:
-    TWin32CheckBoxView(TCheckBox& model, HWND parent, TWin32Tooltips& tooltips);
+    TWin32CheckBoxView(TCheckBox& model, HWND parent, TWin32Tooltips& tooltips,
+                       const TWin32Dpi& dpi);
 
     bool ParentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

@@ -10,8 +10,9 @@ bool Win32ShowsHints(const TControl& control) {
     return false;
 }
 
-TWin32ControlView::TWin32ControlView(TControl& model, HWND parent, TWin32Tooltips& tooltips)
-    : model_(&model), parent_(parent), tooltips_(tooltips) {
+TWin32ControlView::TWin32ControlView(TControl& model, HWND parent, TWin32Tooltips& tooltips,
+                                     const TWin32Dpi& dpi)
+    : model_(&model), parent_(parent), tooltips_(tooltips), dpi_(dpi) {
     model_->AddView(this);
 }
 
@@ -69,8 +70,8 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     const TControl& m = *model_;
     switch (what) {
     case TControlProperty::Bounds:
-        SetWindowPos(hwnd_, nullptr, m.Left(), m.Top(), m.Width(), m.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, dpi_.Scale(m.Left()), dpi_.Scale(m.Top()),
+                     dpi_.Scale(m.Width()), dpi_.Scale(m.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     case TControlProperty::Hint:
     case TControlProperty::ShowHint:
@@ -80,7 +81,7 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
         InvalidateRect(hwnd_, nullptr, TRUE);
         break;
     case TControlProperty::Font:
-        font_.Set(m.Font(), TextOnlyFont(), hwnd_);
+        font_.Set(m.Font(), dpi_.Value(), TextOnlyFont(), hwnd_);
         break;
     case TControlProperty::Enabled:
         EnableWindow(hwnd_, m.Enabled());
@@ -91,6 +92,13 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     default:
         break;
     }
+}
+
+void TWin32ControlView::Rescale() {
+    if (!model_)
+        return;
+    Changed(*model_, TControlProperty::Bounds);
+    Changed(*model_, TControlProperty::Font);
 }
 
 bool TWin32ControlView::ParentMessage(UINT, WPARAM, LPARAM, LRESULT&) {

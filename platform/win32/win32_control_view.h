@@ -2,9 +2,11 @@
 // What every Win32 view of a control on a form shares: it owns one child
 // window of the form's window, registers with its model, mirrors the common
 // properties (bounds, hint, font, enabled, visible) and lets go of the model
-// when either side goes away.
+// when either side goes away. Bounds and fonts are scaled from the model's
+// logical pixels to the form's DPI.
 
 #include "platform/framework/control.h"
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_graphics.h"
 
 #include <windows.h>
@@ -13,7 +15,7 @@ class TWin32Tooltips;
 
 class TWin32ControlView : public TControlView {
 public:
-    TWin32ControlView(TControl& model, HWND parent, TWin32Tooltips& tooltips);
+    TWin32ControlView(TControl& model, HWND parent, TWin32Tooltips& tooltips, const TWin32Dpi& dpi);
     // Destroys the view's window.
     ~TWin32ControlView() override;
     TWin32ControlView(const TWin32ControlView&) = delete;
@@ -30,6 +32,8 @@ public:
     // itself (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR...). True when handled, with
     // the answer in `result`.
     virtual bool ParentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The form's DPI changed: bounds and font again at the new one.
+    void Rescale();
 
 protected:
     // Makes `hwnd` the view's window (destroying a previous one) and mirrors
@@ -37,6 +41,7 @@ protected:
     // create their window.
     void Attach(HWND hwnd);
     HWND Parent() const { return parent_; }
+    const TWin32Dpi& Dpi() const { return dpi_; }
     // The derived view's own properties; the common ones are done already.
     virtual void Mirror(TControlProperty what) { (void)what; }
     // Panels draw pictograms themselves and want a font for text.
@@ -53,6 +58,7 @@ private:
     TControl* model_;
     HWND parent_;
     TWin32Tooltips& tooltips_;
+    const TWin32Dpi& dpi_;
     HWND hwnd_ = nullptr;
 };
 

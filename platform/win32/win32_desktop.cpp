@@ -1,6 +1,7 @@
 #include "platform/win32/win32_desktop.h"
 
 #include "platform/framework/form.h"
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_text.h"
 
 #include <shellapi.h>
@@ -8,7 +9,9 @@
 TWin32Desktop::TWin32Desktop(HWND applicationWindow) : applicationWindow_(applicationWindow) {}
 
 int TWin32Desktop::PrimaryScreenHeight() {
-    return GetSystemMetrics(SM_CYSCREEN);
+    // Device pixels for a DPI-aware program; the window's positions are
+    // logical pixels at 96 per inch.
+    return TWin32Dpi(Win32PrimaryDpi()).Unscale(GetSystemMetrics(SM_CYSCREEN));
 }
 
 void TWin32Desktop::ShowErrorBox(const std::string& caption, const std::string& text) {

@@ -15,7 +15,8 @@ public:
     // `applicationWindow` owns the error boxes (may be null).
     explicit TWin32Desktop(HWND applicationWindow);
 
-    // GetSystemMetrics(SM_CYSCREEN).
+    // GetSystemMetrics(SM_CYSCREEN) in logical pixels: at the primary
+    // monitor's DPI / 96.
     int PrimaryScreenHeight() override;
     // MessageBoxW with the error icon and one OK button, owned by the
     // application window. Its modal loop dispatches posted calls and timers.

@@ -29,17 +29,19 @@ DWORD StyleOf(const TForm& form) {
 
 } // namespace
 
-TWin32FormView::TWin32FormView(TForm& model, HWND owner) : form_(&model) {
+TWin32FormView::TWin32FormView(TForm& model, HWND owner) : form_(&model), dpi_(Win32PrimaryDpi()) {
     static const bool registered = RegisterWindowClass(kFormClass, WindowProc);
     (void)registered;
     InitPickerControls();
     const DWORD exStyle =
         WS_EX_TOOLWINDOW | WS_EX_LAYERED | (model.FormStyle() == fsStayOnTop ? WS_EX_TOPMOST : 0);
     hwnd_ = CreateWindowExW(exStyle, kFormClass, Widen(model.Caption()).c_str(), StyleOf(model),
-                            model.Left(), model.Top(), model.Width(), model.Height(), owner,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+                            dpi_.Scale(model.Left()), dpi_.Scale(model.Top()),
+                            dpi_.Scale(model.Width()), dpi_.Scale(model.Height()), owner, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_)
         return;
+    dpi_.Set(Win32WindowDpi(hwnd_));
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     EnableKeyboardNavigation(hwnd_);
     tooltips_ = std::make_unique<TWin32Tooltips>(hwnd_);
@@ -48,11 +50,11 @@ TWin32FormView::TWin32FormView(TForm& model, HWND owner) : form_(&model) {
     for (TControl* control : model.Controls()) {
         std::unique_ptr<TWin32ControlView> view;
         if (auto* picker = dynamic_cast<TDateTimePicker*>(control))
-            view = std::make_unique<TWin32PickerView>(*picker, hwnd_, *tooltips_);
+            view = std::make_unique<TWin32PickerView>(*picker, hwnd_, *tooltips_, dpi_);
         else if (auto* box = dynamic_cast<TCheckBox*>(control))
-            view = std::make_unique<TWin32CheckBoxView>(*box, hwnd_, *tooltips_);
+            view = std::make_unique<TWin32CheckBoxView>(*box, hwnd_, *tooltips_, dpi_);
         else if (auto* panel = dynamic_cast<TPanel*>(control))
-            view = std::make_unique<TWin32PanelView>(*panel, hwnd_, *tooltips_);
+            view = std::make_unique<TWin32PanelView>(*panel, hwnd_, *tooltips_, dpi_);
         if (view) {
             byModel_[control] = view.get();
             views_.push_back(std::move(view));
@@ -115,8 +117,8 @@ void TWin32FormView::Changed(TControl& control, TControlProperty what) {
     const TForm& f = *form_;
     switch (what) {
     case TControlProperty::Bounds:
-        SetWindowPos(hwnd_, nullptr, f.Left(), f.Top(), f.Width(), f.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, dpi_.Scale(f.Left()), dpi_.Scale(f.Top()),
+                     dpi_.Scale(f.Width()), dpi_.Scale(f.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     case TControlProperty::Caption:
         SetWindowTextW(hwnd_, Widen(f.Caption()).c_str());
@@ -174,6 +176,29 @@ void TWin32FormView::FocusNextTabStop(bool backward) {
     SetFocus(stops[static_cast<std::size_t>(next)]);
 }
 
+void TWin32FormView::ChangeDpi(UINT dpi) {
+    if (dpi == dpi_.Value())
+        return;
+    const int screen = GetSystemMetrics(SM_CYSCREEN);
+    const int before = dpi_.Unscale(screen);
+    dpi_.Set(dpi);
+    for (const auto& view : views_)
+        view->Rescale();
+    if (!form_)
+        return;
+    // The primary screen is now fewer or more logical pixels high. A window
+    // nearer its bottom than its top keeps its distance from the bottom, so
+    // the docked window stays docked; the model's Top follows, as after a
+    // move by the system.
+    const int top = form_->Top();
+    const int bottomGap = before - (top + form_->Height());
+    const int moved = bottomGap < top ? top + dpi_.Unscale(screen) - before : top;
+    if (moved != top)
+        form_->SetTop(moved);
+    else
+        Changed(*form_, TControlProperty::Bounds);
+}
+
 LRESULT CALLBACK TWin32FormView::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TWin32FormView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
@@ -221,6 +246,11 @@ LRESULT TWin32FormView::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
                  ground_.Get(ToColorRef(form_ ? form_->Color() : clBtnFace)));
         return 1;
     }
+    case WM_DPICHANGED:
+        // The new DPI, the same for both axes; the suggested rectangle is not
+        // taken: the window's place is its model's.
+        ChangeDpi(HIWORD(wParam));
+        return 0;
     case WM_ZORNIK_TABKEY:
         FocusNextTabStop(wParam != 0);
         return 0;

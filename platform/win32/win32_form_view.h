@@ -6,10 +6,12 @@
 // entry) and layered, drawn with the model's alpha while AlphaBlend is on.
 // A close request (Alt+F4, WM_CLOSE from another program) goes to the model's
 // Close, which decides; the system's end-of-session question goes to the
-// model's CloseQuery.
+// model's CloseQuery. The window and its controls are drawn at the DPI of the
+// monitor that shows the window, and follow a change of it.
 
 #include "platform/framework/form.h"
 #include "platform/win32/win32_control_view.h"
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_graphics.h"
 #include "platform/win32/win32_tooltips.h"
 
@@ -33,6 +35,7 @@ public:
     // The view of one of the form's controls (null if it has none).
     TWin32ControlView* ViewOf(const TControl* control) const;
     TWin32Tooltips& Tooltips() { return *tooltips_; }
+    UINT Dpi() const { return dpi_.Value(); }
 
     void Changed(TControl& control, TControlProperty what) override;
     void ControlDestroying(TControl& control) override;
@@ -43,9 +46,11 @@ private:
     TWin32ControlView* ViewOfWindow(HWND hwnd) const;
     void ApplyStyle();
     void FocusNextTabStop(bool backward);
+    void ChangeDpi(UINT dpi);
 
     TForm* form_;
     HWND hwnd_ = nullptr;
+    TWin32Dpi dpi_;
     std::unique_ptr<TWin32Tooltips> tooltips_;
     std::vector<std::unique_ptr<TWin32ControlView>> views_;
     std::map<const TControl*, TWin32ControlView*> byModel_;

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_graphics.h"
 
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_text.h"
 
 COLORREF ToColorRef(TColor color) {
@@ -13,12 +14,12 @@ TWin32Font::~TWin32Font() {
         DeleteObject(font_);
 }
 
-HFONT TWin32Font::Set(const TFont& font, bool textOnly, HWND window) {
+HFONT TWin32Font::Set(const TFont& font, UINT dpi, bool textOnly, HWND window) {
     BYTE charset = font.Charset;
     if (textOnly && charset == SYMBOL_CHARSET)
         charset = DEFAULT_CHARSET;
     LOGFONTW lf{};
-    lf.lfHeight = font.Height;
+    lf.lfHeight = TWin32Dpi(dpi).Scale(font.Height);
     lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = charset;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;

@@ -18,9 +18,10 @@ public:
     TWin32Font(const TWin32Font&) = delete;
     TWin32Font& operator=(const TWin32Font&) = delete;
 
-    // Replaces the held font. With a window, the window gets the new font
-    // (WM_SETFONT) before the previous one is deleted.
-    HFONT Set(const TFont& font, bool textOnly = false, HWND window = nullptr);
+    // Replaces the held font, its height scaled from 96 per inch to `dpi`.
+    // With a window, the window gets the new font (WM_SETFONT) before the
+    // previous one is deleted.
+    HFONT Set(const TFont& font, UINT dpi, bool textOnly = false, HWND window = nullptr);
     HFONT Handle() const { return font_; }
 
 private:

@@ -31,14 +31,15 @@ TShiftState ShiftOf(WPARAM keys) {
 
 } // namespace
 
-TWin32PanelView::TWin32PanelView(TPanel& model, HWND parent, TWin32Tooltips& tooltips)
-    : TWin32ControlView(model, parent, tooltips) {
+TWin32PanelView::TWin32PanelView(TPanel& model, HWND parent, TWin32Tooltips& tooltips,
+                                 const TWin32Dpi& dpi)
+    : TWin32ControlView(model, parent, tooltips, dpi) {
     static const bool registered =
         RegisterWindowClass(kPanelClass, WindowProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     (void)registered;
-    // No WS_TABSTOP: the Tab key never stops on a panel.
-    HWND hwnd = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, model.Left(),
-                                model.Top(), model.Width(), model.Height(), parent,
+    // No WS_TABSTOP: the Tab key never stops on a panel. Attach gives the
+    // window its bounds.
+    HWND hwnd = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
                                 reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
                                 GetModuleHandleW(nullptr), nullptr);
     if (hwnd)
@@ -153,7 +154,8 @@ void TWin32PanelView::Paint() {
         const COLORREF ink = ToColorRef(panel->Font().Color);
         const TPictogram pictogram = Pictogram();
         if (pictogram != TPictogram::Text) {
-            DrawWin32Pictogram(dc, pictogram, box, std::abs(panel->Font().Height), ink, ground);
+            DrawWin32Pictogram(dc, pictogram, box, std::abs(Dpi().Scale(panel->Font().Height)), ink,
+                               ground);
         } else {
             HGDIOBJ old = SelectObject(dc, font_.Handle());
             SetBkMode(dc, TRANSPARENT);

@@ -11,7 +11,7 @@
 
 class TWin32PanelView : public TWin32ControlView {
 public:
-    TWin32PanelView(TPanel& model, HWND parent, TWin32Tooltips& tooltips);
+    TWin32PanelView(TPanel& model, HWND parent, TWin32Tooltips& tooltips, const TWin32Dpi& dpi);
     ~TWin32PanelView() override;
 
     // What the panel shows for its caption now.

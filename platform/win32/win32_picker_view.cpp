@@ -24,19 +24,20 @@ void InitPickerControls() {
     (void)done;
 }
 
-TWin32PickerView::TWin32PickerView(TDateTimePicker& model, HWND parent, TWin32Tooltips& tooltips)
-    : TWin32ControlView(model, parent, tooltips), kind_(model.Kind()) {
+TWin32PickerView::TWin32PickerView(TDateTimePicker& model, HWND parent, TWin32Tooltips& tooltips,
+                                   const TWin32Dpi& dpi)
+    : TWin32ControlView(model, parent, tooltips, dpi), kind_(model.Kind()) {
     InitPickerControls();
     Attach(Create(kind_));
 }
 
 HWND TWin32PickerView::Create(TDateTimeKind kind) {
-    // The kind is a style of the control, fixed when it is created.
+    // The kind is a style of the control, fixed when it is created. Attach
+    // gives the window its bounds.
     const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP |
                         (kind == dtkTime ? DTS_TIMEFORMAT | DTS_UPDOWN : DTS_SHORTDATEFORMAT);
-    const TControl& m = *Model();
-    return CreateWindowExW(0, DATETIMEPICK_CLASSW, L"", style, m.Left(), m.Top(), m.Width(),
-                           m.Height(), Parent(), reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
+    return CreateWindowExW(0, DATETIMEPICK_CLASSW, L"", style, 0, 0, 0, 0, Parent(),
+                           reinterpret_cast<HMENU>(INT_PTR{NextControlId()}),
                            GetModuleHandleW(nullptr), nullptr);
 }
 

@@ -10,7 +10,8 @@
 
 class TWin32PickerView : public TWin32ControlView {
 public:
-    TWin32PickerView(TDateTimePicker& model, HWND parent, TWin32Tooltips& tooltips);
+    TWin32PickerView(TDateTimePicker& model, HWND parent, TWin32Tooltips& tooltips,
+                     const TWin32Dpi& dpi);
 
     bool ParentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

@@ -1,11 +1,10 @@
 // Windows: a probe timer armed with the resume option tells whether the
 // system supports resuming by timer (ERROR_NOT_SUPPORTED on success when it
-// does not), and the active power plan whether wake timers are allowed. The
-// plan's calls exist from Windows Vista on and are looked up at run time.
+// does not), and the active power plan whether wake timers are allowed on the
+// power source in use. The plan's calls exist from Windows Vista on and are
+// looked up at run time.
 
-#include "platform/kernel/wake_support.h"
-
-#include <windows.h>
+#include "platform/windows/kernel_wake_support.h"
 
 namespace {
 
@@ -15,8 +14,12 @@ constexpr GUID kSleepSubgroup = {
 constexpr GUID kAllowRtcWake = {
     0xbd3b718a, 0x0680, 0x4d9d, {0x8a, 0xb2, 0xe1, 0xd2, 0xb4, 0xac, 0x80, 0x6d}};
 
-using TGetActiveScheme = DWORD(WINAPI*)(HKEY, GUID**);
-using TReadAcValueIndex = DWORD(WINAPI*)(HKEY, const GUID*, const GUID*, const GUID*, DWORD*);
+// SYSTEM_POWER_STATUS: ACLineStatus 0 battery, 1 mains, 255 unknown;
+// BatteryFlag 128 no system battery, 255 unknown.
+constexpr BYTE kOnBattery = 0;
+constexpr BYTE kOnMains = 1;
+constexpr BYTE kNoSystemBattery = 128;
+constexpr BYTE kUnknownBattery = 255;
 
 // A function of `module` by name, through the generic pointer type, which
 // converts to any other function pointer without a warning.
@@ -38,31 +41,60 @@ bool ResumeUnsupported() {
     return unsupported;
 }
 
-bool WakeTimersDisallowed() {
-    HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
-    if (!powrprof)
-        return false;
-    const auto getActive = Function<TGetActiveScheme>(powrprof, "PowerGetActiveScheme");
-    const auto readAc = Function<TReadAcValueIndex>(powrprof, "PowerReadACValueIndex");
-    bool disallowed = false;
-    GUID* scheme = nullptr;
-    if (getActive && readAc && getActive(nullptr, &scheme) == ERROR_SUCCESS && scheme) {
-        DWORD allowed = 1;
-        disallowed =
-            readAc(nullptr, scheme, &kSleepSubgroup, &kAllowRtcWake, &allowed) == ERROR_SUCCESS &&
-            allowed == 0;
-        ::LocalFree(scheme);
-    }
-    ::FreeLibrary(powrprof);
-    return disallowed;
+bool Refuses(TPowerApi::TReadValueIndex read, const GUID* scheme) {
+    DWORD allowed = 1;
+    return read &&
+           read(nullptr, scheme, &kSleepSubgroup, &kAllowRtcWake, &allowed) == ERROR_SUCCESS &&
+           (allowed == 0 || allowed == 2);
 }
 
 } // namespace
 
+TWakeSupport QueryWakeTimerSetting(const TPowerApi& api) {
+    TWakeSupport support;
+    GUID* scheme = nullptr;
+    if (!api.GetActiveScheme || api.GetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || !scheme)
+        return support;
+    const bool mains = Refuses(api.ReadAcValueIndex, scheme);
+    const bool battery = Refuses(api.ReadDcValueIndex, scheme);
+    ::LocalFree(scheme);
+
+    SYSTEM_POWER_STATUS status{};
+    status.ACLineStatus = status.BatteryFlag = kUnknownBattery;
+    if (api.GetPowerStatus && !api.GetPowerStatus(&status))
+        status.ACLineStatus = status.BatteryFlag = kUnknownBattery;
+    // A machine without a battery never runs on one: its battery setting is moot.
+    const bool hasBattery =
+        status.BatteryFlag == kUnknownBattery || (status.BatteryFlag & kNoSystemBattery) == 0;
+    support.RefusedOnMains = mains;
+    support.RefusedOnBattery = battery && hasBattery;
+    support.OnBattery = status.ACLineStatus == kOnBattery;
+    const bool refusedNow = status.ACLineStatus == kOnBattery ? support.RefusedOnBattery
+                            : status.ACLineStatus == kOnMains
+                                ? support.RefusedOnMains
+                                : support.RefusedOnMains || support.RefusedOnBattery;
+    if (support.RefusedOnMains || support.RefusedOnBattery)
+        support.Obstacle = TWakeObstacle::WakeTimersDisallowed;
+    support.Standby = support.Hibernation = !refusedNow;
+    return support;
+}
+
 TWakeSupport QueryWakeSupport() {
     if (ResumeUnsupported())
         return {false, false, TWakeObstacle::ResumeUnsupported};
-    if (WakeTimersDisallowed())
-        return {false, false, TWakeObstacle::WakeTimersDisallowed};
-    return {};
+    HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+    TPowerApi api;
+    api.GetPowerStatus = ::GetSystemPowerStatus;
+    if (powrprof) {
+        api.GetActiveScheme =
+            Function<decltype(api.GetActiveScheme)>(powrprof, "PowerGetActiveScheme");
+        api.ReadAcValueIndex =
+            Function<TPowerApi::TReadValueIndex>(powrprof, "PowerReadACValueIndex");
+        api.ReadDcValueIndex =
+            Function<TPowerApi::TReadValueIndex>(powrprof, "PowerReadDCValueIndex");
+    }
+    const TWakeSupport support = QueryWakeTimerSetting(api);
+    if (powrprof)
+        ::FreeLibrary(powrprof);
+    return support;
 }

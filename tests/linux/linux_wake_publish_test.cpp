@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,7 +51,7 @@ protected:
     // The published moment, or nothing when there is no file.
     std::optional<int64_t> Published() const {
         const fs::path file = runtime_ / "zornik/wake";
-        if (!fs::exists(file))
+        if (!fs::is_regular_file(file))
             return std::nullopt;
         const std::string text = ReadFileBytes(file);
         EXPECT_EQ(text.back(), '\n') << text;
@@ -125,6 +128,58 @@ TEST_F(WakePublish, NothingWithoutARuntimeDirectory) {
     setenv("XDG_RUNTIME_DIR", "runtime", 1);
     EXPECT_TRUE(SetWaitableTimer(timer, FileTimeOf(Now() + 3600), 0, {}, true));
     EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// Another user who can write in the directory could replace the moment:
+// only a directory of this user, not a link, is written, its mode mended.
+TEST_F(WakePublish, AnExistingDirectoryMustBeTheUsersOwnAndPrivate) {
+    const bool asRoot = geteuid() == 0;
+    const fs::path dir = runtime_ / "zornik";
+    const fs::path elsewhere = dir_.Path() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool published;
+    };
+    const Case cases[] = {
+        {"open to everyone, but the user's: mended",
+         [&] {
+             fs::create_directory(dir);
+             fs::permissions(dir, fs::perms::all);
+         },
+         true},
+        {"a link to a directory of the user's",
+         [&] {
+             fs::create_directory(elsewhere);
+             fs::permissions(elsewhere, fs::perms::owner_all);
+             fs::create_directory_symlink(elsewhere, dir);
+         },
+         false},
+        {"a regular file", [&] { WriteFileBytes(dir, ""); }, false},
+        {"another user's",
+         [&] {
+             fs::create_directory(dir);
+             fs::permissions(dir, fs::perms::owner_all);
+             ASSERT_EQ(::chown(dir.c_str(), 4242, 4242), 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "another user's" && !asRoot)
+            continue;
+        fs::remove_all(dir);
+        fs::remove_all(elsewhere);
+        c.make();
+        TWaitableTimer timer = CreateWaitableTimer();
+        ASSERT_TRUE(SetWaitableTimer(timer, FileTimeOf(Now() + 3600), 0, {}, true));
+        EXPECT_EQ(Published().has_value(), c.published);
+        if (c.published) {
+            EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
+        }
+        EXPECT_FALSE(fs::exists(elsewhere / "wake"));
+        CloseHandle(timer);
+    }
 }
 
 TEST(SleepHookInstalled, OnlyAnExecutableRegularFile) {

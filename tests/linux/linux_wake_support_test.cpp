@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,20 @@ bool MayUseAlarmClock() {
     return true;
 }
 
-// A fake /sys and hook path under the test's directory, named to the query
-// through its environment variables.
+// A fake /sys, hook path and /run/user under the test's directory, named to
+// the query through its environment variables; XDG_RUNTIME_DIR is this
+// user's directory there, as a login session has it.
 class TFakeSystem {
 public:
     explicit TFakeSystem(const fs::path& root)
         : root_(root), sysfs_("ZORNIK_SYSFS_ROOT", (root / "sys").c_str()),
-          hook_("ZORNIK_SLEEP_HOOK_PATH", (root / "zornik-sleep-hook").c_str()) {
+          hook_("ZORNIK_SLEEP_HOOK_PATH", (root / "zornik-sleep-hook").c_str()),
+          users_("ZORNIK_RUNTIME_ROOT", (root / "run/user").c_str()),
+          runtime_("XDG_RUNTIME_DIR", RuntimeDir().c_str()) {
         fs::create_directories(root / "sys");
+        fs::create_directories(RuntimeDir());
     }
+    fs::path RuntimeDir() const { return root_ / "run/user" / std::to_string(geteuid()); }
     void AddFile(const std::string& relative, fs::perms mode = fs::perms::owner_read) {
         const fs::path file = root_ / relative;
         fs::create_directories(file.parent_path());
@@ -62,33 +68,59 @@ private:
     fs::path root_;
     TEnvScope sysfs_;
     TEnvScope hook_;
+    TEnvScope users_;
+    TEnvScope runtime_;
 };
 
 class LinuxWakeSupportTest : public Form1Test {
 protected:
+    void SetUp() override {
+#if !ZORNIK_TEST_OVERRIDES
+        GTEST_SKIP() << "built without ZORNIK_TEST_OVERRIDES: the query looks at the real /sys";
+#endif
+        Form1Test::SetUp();
+    }
     TFakeSystem fake{directory.Path()};
 };
 
-TEST_F(LinuxWakeSupportTest, QueryFindsTheClockThePermissionAndTheHook) {
+void ExpectSupport(const TWakeSupport& found, const TWakeSupport& expected) {
+    EXPECT_EQ(found.Standby, expected.Standby);
+    EXPECT_EQ(found.Hibernation, expected.Hibernation);
+    EXPECT_EQ(found.Obstacle, expected.Obstacle);
+}
+
+TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
+    // With CAP_WAKE_ALARM the kernel's alarm covers standby whatever else.
     const bool cap = MayUseAlarmClock();
     const TWakeSupport noClock{false, false, TWakeObstacle::NoWakeClock};
     const TWakeSupport all{true, true, TWakeObstacle::None};
-    // Without the hook: standby through CAP_WAKE_ALARM, if the process has it.
-    const TWakeSupport noHook = cap ? TWakeSupport{true, false, TWakeObstacle::NoSleepHook}
-                                    : TWakeSupport{false, false, TWakeObstacle::NoPermission};
+    const TWakeSupport noHook{cap, false, TWakeObstacle::NoSleepHook};
+    const TWakeSupport unseen{cap, false, TWakeObstacle::HookCannotSeeMoment};
     struct Case {
         const char* name;
         std::vector<std::string> files; // relative to the fake root, read-only
         bool hook;
+        // XDG_RUNTIME_DIR relative to the fake root; empty: unset.
+        std::string runtime;
         TWakeSupport expected;
     };
+    const std::string own = "run/user/" + std::to_string(geteuid());
+    const std::string rtc0 = "sys/class/rtc/rtc0/wakealarm";
     const Case cases[] = {
-        {"no rtc class at all, hook installed", {}, true, noClock},
-        {"an rtc without a wake alarm", {"sys/class/rtc/rtc0/name"}, true, noClock},
-        {"a wake alarm outside an rtc entry", {"sys/class/rtc/other/wakealarm"}, true, noClock},
-        {"rtc0 with a wake alarm and the hook", {"sys/class/rtc/rtc0/wakealarm"}, true, all},
-        {"only rtc1 has one", {"sys/class/rtc/rtc1/wakealarm"}, true, all},
-        {"a wake alarm, no hook", {"sys/class/rtc/rtc0/wakealarm"}, false, noHook},
+        {"no rtc class at all, hook installed", {}, true, own, noClock},
+        {"an rtc without a wake alarm", {"sys/class/rtc/rtc0/name"}, true, own, noClock},
+        {"a wake alarm outside an rtc entry",
+         {"sys/class/rtc/other/wakealarm"},
+         true,
+         own,
+         noClock},
+        {"rtc0 with a wake alarm and the hook", {rtc0}, true, own, all},
+        {"only rtc1 has one", {"sys/class/rtc/rtc1/wakealarm"}, true, own, all},
+        {"a wake alarm, no hook", {rtc0}, false, own, noHook},
+        {"no runtime directory", {rtc0}, true, "", unseen},
+        {"a runtime directory elsewhere", {rtc0}, true, "tmp/runtime", unseen},
+        {"another user's directory", {rtc0}, true, "run/user/4242", unseen},
+        {"the own one, spelt with a trailing slash", {rtc0}, true, own + "/", all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,10 +130,14 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockThePermissionAndTheHook) {
             system.AddFile(file);
         if (c.hook)
             system.InstallHook();
-        const TWakeSupport found = QueryWakeSupport();
-        EXPECT_EQ(found.Standby, c.expected.Standby);
-        EXPECT_EQ(found.Hibernation, c.expected.Hibernation);
-        EXPECT_EQ(found.Obstacle, c.expected.Obstacle);
+        std::optional<TEnvScope> runtime;
+        if (c.runtime.empty())
+            runtime.emplace("XDG_RUNTIME_DIR", nullptr);
+        else if (c.runtime != own) {
+            fs::create_directories(root.Path() / c.runtime);
+            runtime.emplace("XDG_RUNTIME_DIR", (root.Path() / c.runtime).c_str());
+        }
+        ExpectSupport(QueryWakeSupport(), c.expected);
     }
 }
 
@@ -114,8 +150,9 @@ TEST_F(LinuxWakeSupportTest, AHookThatCannotRunOrIsADirectoryIsNotInstalled) {
     EXPECT_FALSE(QueryWakeSupport().Hibernation);
 }
 
-// A process without CAP_WAKE_ALARM and no hook: neither sleep, and it says why.
-void QueryWithoutCapability() {
+// Drops CAP_WAKE_ALARM from this process, then queries: the kernel's alarm is
+// out of reach, and only the hook can wake the machine.
+void QueryWithoutCapability(bool hook) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     if (syscall(SYS_capget, &header, data) != 0)
@@ -125,15 +162,18 @@ void QueryWithoutCapability() {
     if (syscall(SYS_capset, &header, data) != 0)
         std::_Exit(3);
     const TWakeSupport found = QueryWakeSupport();
-    std::_Exit(!found.Standby && !found.Hibernation && found.Obstacle == TWakeObstacle::NoPermission
-                   ? 0
-                   : 4);
+    const bool expected =
+        hook ? found.Standby && found.Hibernation && found.Obstacle == TWakeObstacle::None
+             : !found.Standby && !found.Hibernation && found.Obstacle == TWakeObstacle::NoSleepHook;
+    std::_Exit(expected ? 0 : 4);
 }
 
-TEST_F(LinuxWakeSupportTest, WithoutTheCapabilityNorTheHookNeitherSleepIsWoken) {
+TEST_F(LinuxWakeSupportTest, WithoutTheCapabilityTheHookAloneWakesTheMachine) {
     fake.AddWakeClock();
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(QueryWithoutCapability(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(QueryWithoutCapability(false), testing::ExitedWithCode(0), "");
+    fake.InstallHook();
+    EXPECT_EXIT(QueryWithoutCapability(true), testing::ExitedWithCode(0), "");
 }
 
 // ---- the window's warning ----
@@ -164,7 +204,7 @@ TEST_F(WakeWarningTest, NoWakeClockWarnsOncePerRunAndTheAlarmStaysArmed) {
     const auto box = Desktop().WarningBoxes()[0];
     EXPECT_EQ(box.Caption, "Зорник");
     EXPECT_THAT(box.Text, HasSubstr("ни из ждущего, ни из спящего режима"));
-    EXPECT_THAT(box.Text, HasSubstr("/sys/class/rtc/rtc0/wakealarm"));
+    EXPECT_THAT(box.Text, HasSubstr("нет часов, которые могут его разбудить"));
     EXPECT_TRUE(f.CheckBox1->Checked());
     EXPECT_TRUE(f.pwrAPMScheduler1->Enabled());
     EXPECT_THAT(f.CheckBox1->Hint(), HasSubstr("Компьютер проснется в "));
@@ -212,6 +252,21 @@ TEST_F(WakeWarningTest, NoBoxWhenTheMachineCanBeWokenOrNothingIsArmed) {
     EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
 }
 
+// Started outside a login session the moment is published where the hook
+// never looks: the box says so, and what to do.
+TEST_F(WakeWarningTest, ARuntimeDirectoryTheHookDoesNotSeeIsNamed) {
+    fake.AddWakeClock();
+    fake.InstallHook();
+    TEnvScope noSession("XDG_RUNTIME_DIR", nullptr);
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    const std::string text = Desktop().WarningBoxes()[0].Text;
+    EXPECT_THAT(text, HasSubstr("не видит время будильника"));
+    EXPECT_THAT(text, HasSubstr("после обычного входа в систему"));
+    EXPECT_TRUE(f.CheckBox1->Checked());
+}
+
 TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {
     if (!MayUseAlarmClock())
         GTEST_SKIP() << "this process may not use CLOCK_REALTIME_ALARM (needs CAP_WAKE_ALARM)";
@@ -222,8 +277,7 @@ TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const std::string text = Desktop().WarningBoxes()[0].Text;
     EXPECT_THAT(text, HasSubstr("не проснется в назначенное время из спящего режима"));
-    EXPECT_THAT(text, HasSubstr("Установите пакет zornik"));
-    EXPECT_THAT(text, HasSubstr("Waking on Linux"));
+    EXPECT_THAT(text, HasSubstr("установите пакет zornik"));
 }
 
 } // namespace

@@ -141,7 +141,7 @@ bool DropWakeAlarmCapability() {
 }
 
 // In a child process: without the capability the wake-up timer still fires,
-// and one warning line says that the machine will not be woken.
+// and one line says that only the sleep hook will wake the machine.
 void ArmWithoutCapability() {
     if (!DropWakeAlarmCapability())
         std::_Exit(2);
@@ -162,10 +162,10 @@ void ArmWithoutCapability() {
     std::_Exit(runs == 2 ? 0 : 5);
 }
 
-TEST(LinuxWakeTimerDeathTest, WithoutCapWakeAlarmTheTimerRunsAndOneWarningIsWritten) {
+TEST(LinuxWakeTimerDeathTest, WithoutCapWakeAlarmTheTimerRunsAndOneNoteIsWritten) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(ArmWithoutCapability(), testing::ExitedWithCode(0),
-                "^warning: [^\n]*will not be woken[^\n]*setcap cap_wake_alarm\\+ep[^\n]*\n$");
+                "^note: [^\n]*CAP_WAKE_ALARM[^\n]*only by the sleep hook[^\n]*\n$");
 }
 
 } // namespace

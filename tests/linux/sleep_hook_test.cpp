@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <linux/capability.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,8 +98,10 @@ public:
 
     // Runs the hook with this tree for its roots and nothing else in its
     // environment. `withoutDacOverride`: root's power to write any file is
-    // taken from it, so a read-only file stays read-only.
-    TRun Run(const char* phase, bool withoutDacOverride = false) const {
+    // taken from it, so a read-only file stays read-only. `inChild` runs in
+    // the hook's process just before it starts (exit code 77: cannot).
+    TRun Run(const char* phase, bool withoutDacOverride = false,
+             const std::function<void()>& inChild = {}) const {
         const fs::path logFile = Root() / "hook.log";
         const std::string sysfs = "ZORNIK_SYSFS_ROOT=" + sys_.string();
         const std::string runtime = "ZORNIK_RUNTIME_ROOT=" + users_.string();
@@ -106,6 +110,8 @@ public:
         if (pid == 0) {
             if (withoutDacOverride && AsRoot && ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0)
                 ::_exit(77);
+            if (inChild)
+                inChild();
             const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(log, 2);
             const char* argv[] = {ZORNIK_SLEEP_HOOK, phase, "suspend", nullptr};
@@ -137,8 +143,9 @@ private:
 };
 
 // Runs the hook and checks that it ended normally with exit code 0.
-std::string RunOk(const SleepHookTree& tree, const char* phase, bool withoutDacOverride = false) {
-    const auto run = tree.Run(phase, withoutDacOverride);
+std::string RunOk(const SleepHookTree& tree, const char* phase, bool withoutDacOverride = false,
+                  const std::function<void()>& inChild = {}) {
+    const auto run = tree.Run(phase, withoutDacOverride, inChild);
     if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 77)
         return "skip";
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
@@ -225,7 +232,14 @@ TEST(SleepHook, SetsTheEarliestValidMomentOfAllUsers) {
     tree.Publish(0, Line(now - 60)); // a file left by a crash
     const std::string log = RunOk(tree, "pre");
     EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
-    EXPECT_NE(log.find("/0/zornik/wake: a moment in the past"), std::string::npos) << log;
+    // Every line about a file names the user it belongs to.
+    EXPECT_NE(log.find("/0/zornik/wake (uid " + std::to_string(AsRoot ? 0 : ::getuid()) +
+                       "): a moment in the past"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("published by uid " + std::to_string(AsRoot ? UserB : ::getuid())),
+              std::string::npos)
+        << log;
 
     // After the sleep the alarm it set is taken back.
     RunOk(tree, "post");
@@ -267,6 +281,39 @@ TEST(SleepHook, AlarmsAlreadySetBeforeTheSleep) {
         EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
         RunOk(tree, "post");
         EXPECT_TRUE(Unset(Read(tree.Alarm()))) << Read(tree.Alarm());
+    }
+}
+
+// A moment that would fall due while the machine is still going down is
+// passed over for the earliest one a minute or more ahead.
+TEST(SleepHook, MomentsTooCloseToTheSleepAreSkipped) {
+    const int64_t now = Now();
+    struct Case {
+        const char* name;
+        int64_t a, b;        // seconds ahead that users A and B publish
+        int64_t armed;       // seconds ahead armed; 0: none
+        const char* skipped; // the user whose file is logged as too soon
+    };
+    const Case cases[] = {
+        {"a few seconds ahead, another later", 10, 3600, 3600, "A"},
+        {"just inside the margin", 50, 7200, 7200, "A"},
+        {"just beyond it", 75, 7200, 75, nullptr},
+        {"only moments too soon", 5, 40, 0, "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        tree.Publish(UserA, Line(now + c.a));
+        tree.Publish(UserB, Line(now + c.b));
+        const std::string log = RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm()), c.armed ? Line(now + c.armed) : "") << log;
+        if (c.skipped) {
+            const std::string path =
+                (tree.Users() / std::to_string(UserA) / "zornik/wake").string();
+            EXPECT_NE(log.find("ignoring " + path), std::string::npos) << log;
+            EXPECT_NE(log.find("due too soon after the sleep begins"), std::string::npos) << log;
+        }
     }
 }
 
@@ -387,6 +434,38 @@ TEST(SleepHook, EveryUntrustedFileIsIgnoredWithOneLogLine) {
             EXPECT_EQ(Read(tree.Root() / "elsewhere"), early);
         }
     }
+}
+
+// A file system mounted on a user's zornik directory (a FUSE one could never
+// answer) is not entered: the hook goes on with the other users.
+TEST(SleepHook, AWakeDirectoryOnAnotherFileSystemIsSkipped) {
+    if (!AsRoot)
+        GTEST_SKIP() << "mounting needs root";
+    const int64_t now = Now();
+    SleepHookTree tree;
+    tree.AddRtc("rtc0", "");
+    tree.Publish(UserA, Line(now + 7200));
+    const fs::path dir = tree.WakeDir(UserB);
+    const std::string log = RunOk(tree, "pre", false, [&] {
+        // In a mount namespace of the hook's own, so nothing outlives it.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zornik-test", dir.c_str(), "tmpfs", 0, "mode=0700") != 0 ||
+            ::chown(dir.c_str(), UserB, UserB) != 0)
+            ::_exit(77);
+        const int file = ::open((dir / "wake").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string early = Line(now + 600);
+        if (file < 0 || ::write(file, early.data(), early.size()) < 0 ||
+            ::fchown(file, UserB, UserB))
+            ::_exit(77);
+        ::close(file);
+    });
+    if (log == "skip")
+        GTEST_SKIP() << "cannot mount in a namespace of its own";
+    EXPECT_EQ(Read(tree.Alarm()), Line(now + 7200));
+    EXPECT_NE(log.find("ignoring " + dir.string() + " (uid 1001): on another file system"),
+              std::string::npos)
+        << log;
 }
 
 TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {

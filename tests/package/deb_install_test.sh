@@ -1,97 +1,263 @@
 #!/usr/bin/env bash
-# The Debian package on this machine: it installs with apt-get, grants the
-# program the wake-alarm capability, puts the sleep hook, the menu and
-# autostart entries and the icon in place, its launcher starts the program in
-# the user's data directory, and it goes again on removal.
+# The Debian package as Debian's tools and a newcomer meet it: lintian and
+# appstreamcli find nothing to report, the manual pages render without a
+# warning, it installs without recommended packages and its dependencies
+# hold everything the program loads and runs, it grants no capability (and
+# an upgrade drops the one an older package gave), its sleep hook reads only
+# the real places, and its menu entry starts the program as a plain user
+# with an empty home: no error box, the window docked, the data directory
+# prepared, one program per data directory. Removal leaves nothing behind.
 # Usage: tests/package/deb_install_test.sh (as root, or with sudo)
-set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then exec sudo "$0" "$@"; fi
 # An installation of someone's own is left alone, and so is this test.
 if dpkg-query -W -f='${Status}' zornik 2>/dev/null | grep -q "install ok installed"; then
     echo "zornik is installed on this machine: the package test leaves it alone"
     exit 0
 fi
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zornik-deb.XXXXXX")
-PID=""
+. "$src/tests/e2e/lib/common.sh"
+# The programs the plain user runs here: the ones in this test's directories.
+user_programs() {
+    local pid
+    for pid in $(pgrep -u nobody -x zornik); do
+        [[ $(readlink "/proc/$pid/cwd") == "$WORK"/* ]] && echo "$pid"
+    done
+}
 cleanup() {
-    [ -n "$PID" ] && kill "$PID" 2>/dev/null
-    $sudo apt-get purge -y -qq zornik >/dev/null 2>&1
-    rm -rf "$WORK"
+    local pid
+    for pid in $(user_programs); do kill "$pid"; done
+    apt-get purge -y -qq zornik >/dev/null 2>&1
+    e2e_cleanup
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-step() { echo "-- $*"; }
 
 deb=$("$src/scripts/package.sh" | tail -n1)
 [ -f "$deb" ] || fail "no package made"
 [[ $(basename "$deb") =~ ^zornik_[0-9.]+_amd64\.deb$ ]] || fail "package named $(basename "$deb")"
 
-step "depends on what the program links and on setcap's package"
+step "lintian has nothing to say"
+# lintian's own note on running as root is not about the package.
+report=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges')
+[ -z "$report" ] || fail "lintian: $report"
+
+step "no maintainer script, no capability tool; Depends names what the program runs"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(pre|post)(inst|rm)$' &&
+    fail "the package has maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libcap2-bin libqt6widgets6 libsystemd0 libc6; do
-    grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
+for d in sound-theme-freedesktop xdg-utils libqt6widgets6 libsystemd0 libc6; do
+    grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
+grep -q libcap2-bin <<<"$depends" && fail "Depends still names libcap2-bin: $depends"
 
-step "installs with apt-get"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >"$WORK/apt.log" 2>&1 ||
-    fail "apt-get install: $(cat "$WORK/apt.log")"
+step "installs with apt-get, without recommended packages"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
+    >"$WORK/apt.log" 2>&1 || fail "apt-get install: $(cat "$WORK/apt.log")"
+installed=$(dpkg -L zornik)
 
-step "the program may arm the wake alarm; the files are in place"
-getcap /usr/bin/zornik | grep -q cap_wake_alarm || fail "getcap: $(getcap /usr/bin/zornik)"
-[ -x /usr/lib/systemd/system-sleep/zornik-sleep-hook ] || fail "no sleep hook"
-for f in /usr/share/applications/zornik.desktop /etc/xdg/autostart/zornik.desktop \
-    /usr/share/icons/hicolor/scalable/apps/zornik.svg /usr/libexec/zornik/zornik-desktop; do
+step "the files are in place, the entries and the metadata valid"
+app=/usr/share/applications/org.zornik.zornik.desktop
+autostart=/etc/xdg/autostart/zornik.desktop
+metainfo=/usr/share/metainfo/org.zornik.zornik.metainfo.xml
+for f in $app $autostart $metainfo /usr/share/icons/hicolor/scalable/apps/zornik.svg \
+    /usr/share/doc/zornik/copyright /usr/share/doc/zornik/changelog.gz; do
     [ -f "$f" ] || fail "missing $f"
 done
-desktop-file-validate /usr/share/applications/zornik.desktop /etc/xdg/autostart/zornik.desktop ||
-    fail "desktop entries do not validate"
-grep -q '^Categories=Utility;Clock;$' /usr/share/applications/zornik.desktop || fail "categories"
-grep -q '^Comment\[ru\]=' /usr/share/applications/zornik.desktop || fail "no Russian comment"
-
-step "the installed hook arms a fake clock from a published moment"
-moment=$(($(date +%s) + 3600))
-mkdir -p "$WORK/sys/class/rtc/rtc0" "$WORK/run/user/0/zornik"
-: >"$WORK/sys/class/rtc/rtc0/wakealarm"
-echo "$moment" >"$WORK/run/user/0/zornik/wake"
-env -i ZORNIK_SYSFS_ROOT="$WORK/sys" ZORNIK_RUNTIME_ROOT="$WORK/run/user" \
-    ZORNIK_STATE_DIR="$WORK/run" /usr/lib/systemd/system-sleep/zornik-sleep-hook pre suspend \
-    2>"$WORK/hook.log" || fail "the hook failed"
-[ "$(cat "$WORK/sys/class/rtc/rtc0/wakealarm")" = "$moment" ] ||
-    fail "wake alarm '$(cat "$WORK/sys/class/rtc/rtc0/wakealarm")': $(cat "$WORK/hook.log")"
-
-step "the launcher starts the program in the user's data directory, made on first start"
-launch() { # <expected directory> [VAR=value...]
-    local expected=$1
-    shift
-    env -i PATH=/usr/bin:/bin HOME="$WORK/home" QT_QPA_PLATFORM=offscreen "$@" \
-        /usr/libexec/zornik/zornik-desktop >"$WORK/launch.log" 2>&1 &
-    PID=$!
-    local i
-    for i in $(seq 1 300); do
-        [ "$(readlink "/proc/$PID/cwd" 2>/dev/null)" = "$expected" ] &&
-            [ "$(readlink "/proc/$PID/exe")" = /usr/bin/zornik ] && break
-        sleep 0.1
-    done
-    [ "$(readlink "/proc/$PID/cwd")" = "$expected" ] ||
-        fail "program in '$(readlink "/proc/$PID/cwd")', not $expected: $(cat "$WORK/launch.log")"
-    kill "$PID" 2>/dev/null
-    wait "$PID" 2>/dev/null
-    PID=""
-}
-mkdir -p "$WORK/home"
-launch "$WORK/home/.local/share/zornik"
-launch "$WORK/data/zornik" XDG_DATA_HOME="$WORK/data"
-launch "$WORK/home/.local/share/zornik" XDG_DATA_HOME=relative/data
-
-step "removal takes it all away"
-$sudo apt-get purge -y -qq zornik >"$WORK/apt.log" 2>&1 || fail "apt-get purge: $(cat "$WORK/apt.log")"
-for f in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook \
-    /usr/share/applications/zornik.desktop /etc/xdg/autostart/zornik.desktop; do
-    [ ! -e "$f" ] || fail "left after removal: $f"
+[ -x /usr/lib/systemd/system-sleep/zornik-sleep-hook ] || fail "no sleep hook"
+desktop-file-validate $app $autostart || fail "desktop entries do not validate"
+grep -q '^Categories=Utility;Clock;$' $app || fail "categories"
+grep -q '^Comment\[ru\]=' $app || fail "no Russian comment"
+# After a removal the autostart entry stays, a configuration file: its
+# TryExec must then name a program that is gone with the package.
+tryexec=$(sed -n 's/^TryExec=//p' $autostart)
+[ -n "$tryexec" ] && grep -qx "${tryexec#/}" <<<"$(sed 's|^/||' <<<"$installed")" ||
+    fail "the autostart entry's TryExec '$tryexec' is not a file of the package"
+appstreamcli validate --no-net --pedantic $metainfo >"$WORK/appstream.log" 2>&1 ||
+    fail "appstreamcli: $(cat "$WORK/appstream.log")"
+grep -q '<id>org.zornik.zornik</id>' $metainfo || fail "the metadata's id is not the entry's name"
+grep -q '<summary xml:lang="ru">' $metainfo || fail "no Russian summary"
+for page in /usr/share/man/man1/zornik.1.gz /usr/share/man/man8/zornik-sleep-hook.8.gz; do
+    out=$(zcat "$page" | groff -man -ww -z 2>&1) && [ -z "$out" ] || fail "groff on $page: $out"
 done
+
+step "no capability: none granted, and an older package's grant is dropped by the upgrade"
+[ -z "$(getcap /usr/bin/zornik)" ] || fail "getcap: $(getcap /usr/bin/zornik)"
+# 0.1's post-install script granted it; the new file replaces the one that held it.
+setcap cap_wake_alarm+ep /usr/bin/zornik || fail "setcap"
+dpkg -i "$deb" >"$WORK/dpkg.log" 2>&1 || fail "dpkg -i over the installed package: $(cat "$WORK/dpkg.log")"
+[ -z "$(getcap /usr/bin/zornik)" ] || fail "the capability survived the upgrade: $(getcap /usr/bin/zornik)"
+
+step "the installed hook arms only the real clock, whatever its environment says"
+# A private mount namespace puts a fake clock and a fake /run where the hook
+# looks; decoys under $WORK are what the test variables would point it to.
+moment=$(($(date +%s) + 3600))
+decoy=$(($(date +%s) + 7200))
+mkdir -p "$WORK/decoy/sys/class/rtc/rtc0" "$WORK/decoy/run/user/0/zornik" "$WORK/decoy/state"
+: >"$WORK/decoy/sys/class/rtc/rtc0/wakealarm"
+echo "$decoy" >"$WORK/decoy/run/user/0/zornik/wake"
+# The hook reads the variables only in builds made for tests; this tree's
+# build predates that switch when it has none.
+test_overrides_off=0
+grep -rq ZORNIK_TEST_OVERRIDES "$src/CMakeLists.txt" "$src/sleep_hook" && test_overrides_off=1
+unshare -m bash -s "$moment" "$WORK/decoy" "$test_overrides_off" >"$WORK/hook.log" 2>&1 <<'EOF' ||
+set -eu
+moment=$1 decoy=$2 with_variables=$3
+mount -t tmpfs none /sys/class
+mount -t tmpfs none /run
+mkdir -p /sys/class/rtc/rtc0
+: >/sys/class/rtc/rtc0/wakealarm
+# As logind and the program make them: private to their user.
+install -d -m 700 /run/user/0 /run/user/0/zornik
+(umask 077 && echo "$moment" >/run/user/0/zornik/wake)
+hook=/usr/lib/systemd/system-sleep/zornik-sleep-hook
+check() { # <what> <expected wake alarm>
+    alarm=$(cat /sys/class/rtc/rtc0/wakealarm)
+    [ "$alarm" = "$2" ] || { echo "$1: wake alarm '$alarm', expected '$2'"; exit 1; }
+    [ -z "$(cat "$decoy/sys/class/rtc/rtc0/wakealarm")" ] || { echo "$1: the decoy clock was armed"; exit 1; }
+    [ -z "$(ls -A "$decoy/state")" ] || { echo "$1: a record in the decoy directory"; exit 1; }
+}
+env -i $hook pre suspend
+check "without the variables" "$moment"
+env -i $hook post suspend
+check "after the sleep" 0
+if [ "$with_variables" = 1 ]; then
+    env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
+        ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
+    check "with the variables" "$moment"
+fi
+EOF
+    fail "the sleep hook: $(cat "$WORK/hook.log")"
+[ "$test_overrides_off" = 1 ] ||
+    echo "   (the hook's test variables were not tried: this tree has no ZORNIK_TEST_OVERRIDES)"
+
+step "the menu entry's first start, as a plain user with an empty home, on a private display"
+start_xvfb
+H=$SCREEN_H
+chmod 711 "$WORK"
+install -d -o nobody -g nogroup -m 700 "$WORK/home" "$WORK/runtime"
+lang=C.UTF-8
+locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8' && lang=ru_RU.UTF-8
+exec_line=$(sed -n 's/^Exec=//p' $app)
+# as_user <command...>: the plain user's desktop session, with no buses to
+# reach this machine's power management.
+as_user() {
+    setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$WORK/home" LANG=$lang DISPLAY="$DISPLAY" \
+        XDG_RUNTIME_DIR="$WORK/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" "$@"
+}
+one_program() { [ "$(pgrep -u nobody -x zornik | wc -l)" = 1 ]; }
+# launch <log> <command...>: starts the launcher in the background and waits
+# for its program (PROGRAM_PID) and the program's window.
+launch() {
+    PROGRAM_LOG=$1
+    shift
+    as_user "$@" >"$PROGRAM_LOG" 2>&1 &
+    LAUNCHER_PID=$!
+    E2E_PIDS+=("$LAUNCHER_PID")
+    wait_until 30 one_program || fail "$*: no program started"
+    PROGRAM_PID=$(user_programs)
+    wait_until 30 window_shown '^Зорник - 2008$' || fail "$*: no window appeared"
+}
+# The program ends on SIGTERM, and the launcher with its status.
+stop_program() {
+    kill -TERM "$PROGRAM_PID"
+    wait "$LAUNCHER_PID"
+    local rc=$?
+    [ $rc = 0 ] || fail "the launcher ended with status $rc"
+}
+data=$WORK/home/.local/share/zornik
+launch "$WORK/first.log" $exec_line
+[ -z "$(find_window '^Зорник$')" ] || fail "an error box at the first start"
+win=$(find_window '^Зорник - 2008$')
+expect_geometry "$win" "0 $((H - 48)) 18 18" "docked at the first start"
+echo "   first start: window $win at $(geometry "$win") (left top width height), screen height $H"
+class=$(xprop -id "$win" WM_CLASS | sed 's/.*", "\(.*\)"$/\1/')
+grep -qx "StartupWMClass=$class" $app || fail "the window's class '$class' is not the menu entry's"
+
+step "the data directory holds the times of day and a playlist that rings"
+[ "$(readlink "/proc/$PROGRAM_PID/cwd")" = "$data" ] ||
+    fail "program in '$(readlink "/proc/$PROGRAM_PID/cwd")', not $data"
+cmp -s "$data/Times.dyx" <(printf '07:45:00\r\n08:55:00\r\n') || fail "Times.dyx: $(od -An -c "$data/Times.dyx")"
+sounds=$(grep -v '^#' "$data/PlayList.m3u")
+[ -n "$sounds" ] || fail "an empty playlist: $(cat "$data/PlayList.m3u")"
+while read -r sound; do
+    [ -f "$sound" ] || fail "the playlist names $sound, which is not there"
+done <<<"$sounds"
+[ "$(stat -c %U "$data/Times.dyx" "$data/PlayList.m3u" | sort -u)" = nobody ] || fail "files not the user's"
+echo "   prepared: $(cd "$data" && ls -A | tr '\n' ' ')"
+echo "   Times.dyx: $(od -An -c "$data/Times.dyx" | tr -s ' \n' ' ')"
+echo "   PlayList.m3u: $(cat "$data/PlayList.m3u")"
+[ "$(cd "$data" && ls -A | sort | tr '\n' ' ')" = ".lock PlayList.m3u Times.dyx " ] ||
+    fail "left over in the data directory: $(ls -A "$data")"
+
+step "the dependencies hold everything the program loads and runs"
+# What apt installs for Depends alone (recommended packages left out), and
+# the essential packages that every system has.
+closure=$( (
+    dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" {print $1}'
+    echo zornik
+) | xargs apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances 2>/dev/null | grep -v '^[ <]' | sort -u)
+# The files mapped into the program (libraries, plugins, fonts), the
+# player's opener and the playlist's sound; each must come with a package
+# of that set. Files of no package (caches) do not count, nor message
+# catalogues: without them messages are untranslated.
+used=$( (
+    awk '$6 ~ /^\// && $6 !~ /^\/usr\/share\/locale\// {print $6}' "/proc/$PROGRAM_PID/maps"
+    command -v xdg-open
+    echo "$sounds"
+) | sort -u)
+# Qt's X11 plugin opens libXcursor (and with it libXrender) for themed
+# cursors when it is there, and draws the X server's own cursors when not.
+optional="libxcursor1 libxrender1"
+# dpkg knows the libraries of merged /usr by their old names, under /lib.
+while read -r owners file; do
+    for p in ${owners//,/ }; do
+        p=${p%%:*}
+        grep -qx "$p" <<<"$closure" || [[ " $optional " == *" $p "* ]] ||
+            fail "$file comes with $p, which Depends does not bring in"
+    done
+done < <( (
+    dpkg -S $used
+    dpkg -S ${used//\/usr\///}
+) 2>/dev/null | grep -v '^diversion by' | sed 's/, /,/g; s/: / /')
+
+step "a second start ends at once and leaves the one program; the lock is not handed down"
+as_user timeout 30 $exec_line >"$WORK/second.log" 2>&1 ||
+    fail "a second start failed or stayed: $(cat "$WORK/second.log")"
+one_program || fail "two programs: $(user_programs | tr '\n' ' ')"
+[ "$(user_programs)" = "$PROGRAM_PID" ] || fail "the first program ended"
+# The player the program starts inherits its files: the lock must not be one.
+ls -l "/proc/$PROGRAM_PID/fd" | grep -q '/\.lock$' && fail "the program holds the lock itself"
+
+step "a later start keeps the user's own files"
+stop_program
+printf '6:30:00\r\n22:00:00\r\n' >"$data/Times.dyx"
+echo /usr/share/sounds/freedesktop/stereo/bell.oga >"$data/PlayList.m3u"
+chown nobody:nogroup "$data/Times.dyx" "$data/PlayList.m3u"
+cp -p "$data/Times.dyx" "$data/PlayList.m3u" "$WORK/"
+launch "$WORK/later.log" $exec_line
+cmp -s "$data/PlayList.m3u" "$WORK/PlayList.m3u" && cmp -s "$data/Times.dyx" "$WORK/Times.dyx" ||
+    fail "the launcher changed the user's files"
+stop_program
+
+step "the launcher follows XDG_DATA_HOME when it is absolute"
+install -d -o nobody -g nogroup "$WORK/data"
+for case in "$WORK/data:$WORK/data/zornik" "relative/data:$data"; do
+    launch "$WORK/xdg.log" env XDG_DATA_HOME="${case%%:*}" /usr/libexec/zornik/zornik-desktop
+    [ "$(readlink "/proc/$PROGRAM_PID/cwd")" = "${case#*:}" ] ||
+        fail "XDG_DATA_HOME=${case%%:*}: program in '$(readlink "/proc/$PROGRAM_PID/cwd")'"
+    stop_program
+done
+
+step "removal leaves the autostart entry inert; purge leaves nothing behind"
+apt-get remove -y -qq zornik >"$WORK/apt.log" 2>&1 || fail "apt-get remove: $(cat "$WORK/apt.log")"
+[ -f $autostart ] || fail "the autostart entry went with remove (it is a configuration file)"
+[ ! -e "$tryexec" ] || fail "after removal, the autostart entry would still start $tryexec"
+apt-get purge -y -qq zornik >"$WORK/apt.log" 2>&1 || fail "apt-get purge: $(cat "$WORK/apt.log")"
+while read -r f; do
+    # Directories that others share stay; the package's own go.
+    [ -d "$f" ] && [[ "$f" != */zornik ]] && continue
+    [ ! -e "$f" ] || fail "left after purge: $f"
+done <<<"$installed"
 echo "package test passed"

@@ -57,10 +57,11 @@ export DISPLAY=:0
 H=768
 xdpy_up() { xdotool getmouselocation >/dev/null 2>&1; }
 
-# start_program <user> <dir>: the program in <dir> under the guest's display,
-# with no D-Bus at all (no power call can be made but the test's own).
+# start_program <user> <dir> <program>: the program in <dir> under the
+# guest's display, with no D-Bus at all (no power call can be made but the
+# test's own).
 start_program() {
-    local user=$1 dir=$2 uid
+    local user=$1 dir=$2 program=$3 uid
     uid=$(id -u "$user")
     mkdir -p "/run/user/$uid"
     chown "$user:$user" "/run/user/$uid"
@@ -71,7 +72,7 @@ start_program() {
     (cd "$dir" && exec setpriv --reuid="$uid" --regid="$uid" --clear-groups \
         env -i PATH="$PATH" LANG=C.UTF-8 HOME="$dir" DISPLAY=:0 XDG_RUNTIME_DIR="/run/user/$uid" \
         DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
-        QT_QPA_PLATFORM=xcb zornik >"$PROGRAM_LOG" 2>&1) &
+        QT_QPA_PLATFORM=xcb "$program" >"$PROGRAM_LOG" 2>&1) &
     PROGRAM_PID=$!
 }
 
@@ -139,7 +140,7 @@ scenario_switch_clear() {
     printf '%s\r\n23:30:00\r\n' "$(local_time "$wake")" >"$dir/Times.dyx"
     printf '#EXTM3U\n' >"$dir/PlayList.m3u"
     rm -f /tmp/opened
-    start_program root "$dir"
+    start_program root "$dir" /opt/build/zornik
     wait_until 120 window_shown || { fail "no window appeared"; return 1; }
     local bound=$(($(now) + 40))
     [ $bound -ge $((wake + 20)) ] || bound=$((wake + 20))
@@ -150,7 +151,8 @@ scenario_switch_clear() {
     stop_program
 }
 
-# The program as root may use the alarm clock: its own timer wakes the guest.
+# The built program as root may use the alarm clock: its own timer wakes the
+# guest, with no hook taking part.
 scenario_program_wakes() {
     SCENARIO=1
     report begin 1
@@ -161,7 +163,7 @@ scenario_program_wakes() {
     printf '%s\r\n23:30:00\r\n' "$(local_time "$moment")" >"$dir/Times.dyx"
     printf '#EXTM3U\n' >"$dir/PlayList.m3u"
     rm -f /tmp/opened
-    start_program root "$dir"
+    start_program root "$dir" /opt/build/zornik
     tick_wake_switch || return 1
     wait_until 60 eval '[ -n "$(armed_timers)" ]' ||
         { fail "the program armed no timer for the wake moment"; return 1; }
@@ -182,23 +184,34 @@ alarm_at() {
     [ -n "$alarm" ] && [ $((alarm - $1)) -ge -1 ] && [ $((alarm - $1)) -le 1 ]
 }
 
-# A plain user's program cannot use the alarm clock; the moment it publishes
-# reaches the RTC through the sleep hook.
+# The package's program, as a plain user, cannot use the alarm clock; the
+# moment it publishes reaches the RTC through the package's sleep hook. The
+# hook arms only moments a minute or more ahead of the sleep: the moment
+# leaves room for the start and the first hook run.
 scenario_hook_wakes() {
     SCENARIO=2
     report begin 2
     local dir=/home/sleeper
     mkdir -p "$dir"
-    local moment=$(($(now) + 80))
+    local moment=$(($(now) + 120))
     printf '%s\r\n23:30:00\r\n' "$(local_time "$moment")" >"$dir/Times.dyx"
     printf '#EXTM3U\n' >"$dir/PlayList.m3u"
     chown -R sleeper:sleeper "$dir"
     rm -f /tmp/opened
-    start_program sleeper "$dir"
+    start_program sleeper "$dir" /usr/bin/zornik
     tick_wake_switch || return 1
     local published=/run/user/1000/zornik/wake
     wait_until 60 eval '[ "$(cat $published 2>/dev/null)" = "$moment" ]' ||
         { fail "$published holds '$(cat $published 2>&1)', not the wake moment $moment"; return 1; }
+    # With the hook seeing the moment, the program knows the machine will wake:
+    # no warning box (the pointer leaves the switch, so that no tooltip shows;
+    # --all: a window of the program and so named, not either).
+    xdotool mousemove 600 300
+    sleep 3
+    local box
+    for box in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Зорник$' 2>/dev/null); do
+        fail "a warning box says the machine will not wake: $(xdotool getwindowgeometry "$box" | tr '\n' ' ')"
+    done
 
     # A hibernated guest cannot be woken inside QEMU: the RTC's alarm is checked instead.
     sleep_hook pre hibernate

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Suspends a virtual machine to RAM and checks that the program wakes it at
 # the set moment, as a laptop's real-time clock would. Debian's own kernel
-# boots in QEMU with a RAM root holding the built program, an X server and
-# the test's steps (guest_init.sh); the guest's report comes back over its
-# serial console and run_guest.py judges it.
+# boots in QEMU with a RAM root holding the built program (run as root, with
+# the kernel's alarm clock), the program and sleep hook of the Debian package
+# (run as a plain user, who has only the hook), an X server and the test's
+# steps (guest_init.sh); the guest's report comes back over its serial
+# console and run_guest.py judges it.
 # Usage: vm_test.sh <build directory of the linux preset>
 
 set -euo pipefail
@@ -11,7 +13,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 build=$(realpath "${1:-$src/build/linux}")
 program="$build/app/zornik"
-hook="$build/sleep_hook/zornik-sleep-hook"
 vm="$src/build/vm"
 
 [ -x "$program" ] || { echo "FAIL: no program at $program" >&2; exit 1; }
@@ -24,6 +25,18 @@ busybox=/bin/busybox
     { echo "FAIL: $busybox is not the static busybox (busybox-static)" >&2; exit 1; }
 
 mkdir -p "$vm"
+
+# What users install: the package's files, unpacked as dpkg would put them.
+echo "-- building the package"
+deb=$("$src/scripts/package.sh" | tail -n1)
+[ -f "$deb" ] || { echo "FAIL: scripts/package.sh made no package" >&2; exit 1; }
+package_root="$vm/package"
+rm -rf "$package_root"
+dpkg-deb -x "$deb" "$package_root"
+hook=/usr/lib/systemd/system-sleep/zornik-sleep-hook
+for f in /usr/bin/zornik "$hook"; do
+    [ -x "$package_root$f" ] || { echo "FAIL: the package has no $f" >&2; exit 1; }
+done
 
 # The guest kernel: the image that linux-image-amd64 stands for, unpacked
 # without installing it and kept until Debian moves to another one.
@@ -102,13 +115,12 @@ for p in /usr/bin/bash /usr/bin/setpriv /usr/bin/Xvfb /usr/bin/xkbcomp /usr/bin/
 done
 cp "$busybox" "$root/usr/bin/busybox"
 ln -s bash "$root/usr/bin/sh" # the X server runs its keymap compiler through /bin/sh
-copy_program "$program" /usr/bin/zornik
+copy_program "$program" /opt/build/zornik
+copy_program "$package_root/usr/bin/zornik" /usr/bin/zornik
+copy_program "$package_root$hook" "$hook"
 # What the program loads by name at run time: the X platform plugin, D-Bus.
 copy_program "$multiarch/qt6/plugins/platforms/libqxcb.so"
 copy_program "$multiarch/libdbus-1.so.3"
-if [ -x "$hook" ]; then
-    copy_program "$hook" /usr/lib/systemd/system-sleep/zornik-sleep-hook
-fi
 copy_tree /usr/share/X11/xkb
 copy_tree /etc/fonts
 copy_tree /usr/share/fonts/truetype/dejavu
@@ -133,7 +145,6 @@ echo "-- packing the RAM root"
 mv "$vm/initramfs.cpio.tmp" "$vm/initramfs.cpio"
 rm -rf "$root"
 
-scenarios=switch_clear,program_wakes
-[ -x "$hook" ] && scenarios+=,hook_wakes
+scenarios=switch_clear,program_wakes,hook_wakes
 /usr/bin/python3 "$here/run_guest.py" "$kernel" "$vm/initramfs.cpio" "$vm/console.log" \
     "${ZORNIK_VM_SCENARIOS:-$scenarios}"

@@ -1,12 +1,15 @@
 // The Win32 view of the program's window: window styles and transparency,
 // bounds that follow the model through the presentations, input from the
-// window system reaching the models, hints, tab order and closing.
+// window system reaching the models, hints, tab order and closing; all of it
+// at the DPI of the monitor, whose change the window follows.
 
 #include "platform/runtime/calendar.h"
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_panel_view.h"
+#include "platform/win32/win32_text.h"
 #include "tests/support/form_fixture.h"
+#include "tests/windows/win32_test_dpi.h"
 #include "tests/windows/win32_windows_available.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +33,25 @@ TRect WindowBounds(HWND hwnd) {
     return TRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+// A control's bounds in its parent's client area.
+TRect ChildBounds(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    return TRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+TRect ScaledRect(const TRect& logical, int dpi) {
+    auto s = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    return TRect{s(logical.Left), s(logical.Top), s(logical.Width), s(logical.Height)};
+}
+
+int FontHeight(HWND hwnd) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+    return lf.lfHeight;
+}
+
 BYTE LayeredAlpha(HWND hwnd) {
     COLORREF key = 0;
     BYTE alpha = 0;
@@ -39,8 +63,12 @@ BYTE LayeredAlpha(HWND hwnd) {
 
 class Win32FormViewTest : public Form1Test {
 protected:
-    // Starts the window as the program does and gives it its view.
+    // Starts the window as the program does and gives it its view, on the
+    // screen: H is the screen's height in logical pixels.
     void Show(const char* timesFile = "7:45:00\r\n23:30:00\r\n") {
+        ASSERT_TRUE(AtAskedDpi());
+        H = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, TestDpi());
+        Desktop().SetPrimaryScreenHeight(H);
         Start(timesFile);
         view = std::make_unique<TWin32FormView>(*form, nullptr);
         ASSERT_NE(view->Handle(), nullptr);
@@ -63,7 +91,42 @@ protected:
         SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
     }
 
+    // Every control at its model's bounds and font height scaled to `dpi`,
+    // and Panel4 drawn at device resolution, not stretched: a bevel one
+    // pixel wide and a pictogram about as tall as the scaled font.
+    void ExpectLayoutAt(int dpi) {
+        for (TControl* control : form->Controls())
+            EXPECT_EQ(ChildBounds(Of(control)), ScaledRect(control->BoundsRect(), dpi))
+                << control->Name() << " at " << dpi;
+        for (TControl* picker : {form->DateTimePicker1, form->DateTimePicker2,
+                                 form->DateTimePicker3, form->DateTimePicker4})
+            EXPECT_EQ(FontHeight(Of(picker)), MulDiv(picker->Font().Height, dpi, 96))
+                << picker->Name() << " at " << dpi;
+
+        HWND panel = Of(form->Panel4);
+        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RECT client;
+        GetClientRect(panel, &client);
+        HDC dc = GetDC(panel);
+        const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+        EXPECT_EQ(GetPixel(dc, 0, client.bottom / 2), light) << dpi;
+        EXPECT_NE(GetPixel(dc, 1, client.bottom / 2), light) << dpi;
+        const COLORREF ink = RGB(0, 0, 0x80); // clNavy
+        int top = client.bottom, bottom = -1;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x)
+                if (GetPixel(dc, x, y) == ink) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ReleaseDC(panel, dc);
+        const int font = MulDiv(13, dpi, 96);
+        EXPECT_GE(bottom - top + 1, font * 3 / 4) << dpi;
+        EXPECT_LE(bottom - top + 1, font + 2) << dpi;
+    }
+
     std::unique_ptr<TWin32FormView> view;
+    int H = 0;
 
     void TearDown() override { view.reset(); }
 };
@@ -79,8 +142,19 @@ TEST_F(Win32FormViewTest, DockedCollapsedWindowIsATopmostLayeredToolPopupAtAlpha
               WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED);
     EXPECT_EQ(LayeredAlpha(Window()), 150);
     EXPECT_TRUE(IsWindowVisible(Window()));
-    EXPECT_EQ(WindowBounds(Window()), (TRect{0, 768 - 48, 18, 18}));
+    EXPECT_EQ(view->Dpi(), static_cast<UINT>(TestDpi()));
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 48, 18, 18}, TestDpi()));
     EXPECT_EQ(form->Handle(), reinterpret_cast<std::uintptr_t>(Window()));
+
+    // The manifest's common controls, version 6, from the side-by-side
+    // store, draw the pickers and boxes.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), path, MAX_PATH);
+    std::wstring lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), towlower);
+    EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6."),
+              std::wstring::npos)
+        << Narrow(path);
 }
 
 TEST_F(Win32FormViewTest, PresentationsFollowPanel4Gestures) {
@@ -93,12 +167,12 @@ TEST_F(Win32FormViewTest, PresentationsFollowPanel4Gestures) {
         BYTE alpha;
     };
     const std::vector<TStep> steps = {
-        {"click", {0, 698, 214, 40}, 255}, // expanded, opaque
-        {"click", {0, 720, 18, 18}, 150},  // collapsed again
-        {"right", {0, 736, 18, 18}, 150},  // hidden
-        {"move", {0, 698, 214, 40}, 255},  // the hover brings it up expanded
-        {"move", {0, 698, 214, 40}, 255},  // an expanded window ignores moves
-        {"right", {0, 736, 18, 18}, 150},  // hidden from expanded in one action
+        {"click", {0, H - 70, 214, 40}, 255}, // expanded, opaque
+        {"click", {0, H - 48, 18, 18}, 150},  // collapsed again
+        {"right", {0, H - 32, 18, 18}, 150},  // hidden
+        {"move", {0, H - 70, 214, 40}, 255},  // the hover brings it up expanded
+        {"move", {0, H - 70, 214, 40}, 255},  // an expanded window ignores moves
+        {"right", {0, H - 32, 18, 18}, 150},  // hidden from expanded in one action
     };
     for (const TStep& step : steps) {
         const std::string gesture = step.gesture;
@@ -108,9 +182,46 @@ TEST_F(Win32FormViewTest, PresentationsFollowPanel4Gestures) {
             RightClick(panel4);
         else
             SendMessageW(panel4, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
-        EXPECT_EQ(WindowBounds(Window()), step.bounds) << gesture;
+        EXPECT_EQ(WindowBounds(Window()), ScaledRect(step.bounds, TestDpi())) << gesture;
         EXPECT_EQ(LayeredAlpha(Window()), step.alpha) << gesture;
     }
+}
+
+TEST_F(Win32FormViewTest, ControlsFontsAndPictogramsAreDrawnAtTheMonitorDpi) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    Click(Of(form->Panel4)); // expanded: every control shows
+    ExpectLayoutAt(TestDpi());
+}
+
+TEST_F(Win32FormViewTest, FollowsAChangeOfTheMonitorDpi) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    Click(Of(form->Panel4)); // expanded at H - 70
+    const int dpi = TestDpi();
+    const int screen = GetSystemMetrics(SM_CYSCREEN);
+    for (const int next : {2 * dpi, dpi}) {
+        const int previous = static_cast<int>(view->Dpi());
+        const int top = form->Top() + MulDiv(screen, 96, next) - MulDiv(screen, 96, previous);
+        RECT suggested{0, 0, MulDiv(214, next, 96), MulDiv(40, next, 96)};
+        SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(next, next),
+                     reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(view->Dpi(), static_cast<UINT>(next));
+        // The window keeps its distance above the primary screen's bottom in
+        // logical pixels, which the screen has fewer or more of now.
+        EXPECT_EQ(form->Top(), top);
+        EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, top, 214, 40}, next));
+        ExpectLayoutAt(next);
+    }
+    // Back at the first DPI, at the first place.
+    EXPECT_EQ(form->Top(), H - 70);
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, H - 70, 214, 40}, dpi));
+
+    // A window at the top of the screen stays there.
+    form->SetTop(0);
+    SendMessageW(Window(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi), 0);
+    EXPECT_EQ(form->Top(), 0);
+    EXPECT_EQ(WindowBounds(Window()), ScaledRect({0, 0, 214, 40}, 2 * dpi));
 }
 
 TEST_F(Win32FormViewTest, PickersRaiseOnChangeForEditsInTheControlOnly) {

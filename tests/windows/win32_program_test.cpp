@@ -1,10 +1,12 @@
 // The built Windows program, started as a user starts it: the entry sequence
 // (tool-window application window with the title, the docked window), the
-// error box of a failed start, and a close request that saves and ends it.
+// error box of a failed start, a click that expands it, and a close request
+// that saves and ends it; the docked window's pixels at the monitor's DPI.
 
 #include "platform/framework/graphics.h"
 #include "platform/win32/win32_text.h"
 #include "tests/support/temp_directory.h"
+#include "tests/windows/win32_test_dpi.h"
 #include "tests/windows/win32_windows_available.h"
 
 #include <gtest/gtest.h>
@@ -116,8 +118,17 @@ private:
     bool started_ = false;
 };
 
+// Waits until the window has these bounds; its bounds then.
+TRect WaitForBounds(HWND hwnd, const TRect& wanted, int timeoutMs = 10000) {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    while (Bounds(hwnd) != wanted && GetTickCount64() < until)
+        Sleep(50);
+    return Bounds(hwnd);
+}
+
 TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     SKIP_WITHOUT_WINDOWS();
+    ASSERT_TRUE(AtAskedDpi());
     TTempDirectory directory;
     const auto times = directory.Path() / "Times.dyx";
     WriteFileBytes(times, "7:45:00\r\n23:30:00\r\n");
@@ -126,7 +137,11 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
 
     HWND window = program.WaitForWindow("Зорник - 2008", true);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(Bounds(window), (TRect{0, GetSystemMetrics(SM_CYSCREEN) - 48, 18, 18}));
+    // Logical pixels scaled by DPI / 96: at 200 % a 36 by 36 button at H - 96.
+    // A screen that is no whole number of logical pixels high has its logical
+    // height rounded.
+    const int screen = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, TestDpi());
+    EXPECT_EQ(Bounds(window), (TRect{0, Scaled(screen - 48), Scaled(18), Scaled(18)}));
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
     EXPECT_EQ(exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED),
               WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED);
@@ -141,6 +156,15 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     EXPECT_TRUE(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(IsWindowVisible(application));
 
+    // A click on Panel4, which the docked button shows, expands the window.
+    HWND panel4 = ChildWindowFromPointEx(window, POINT{Scaled(9), Scaled(9)}, CWP_SKIPINVISIBLE);
+    ASSERT_NE(panel4, nullptr);
+    ASSERT_NE(panel4, window);
+    PostMessageW(panel4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(panel4, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    const TRect expanded{0, Scaled(screen - 70), Scaled(214), Scaled(40)};
+    EXPECT_EQ(WaitForBounds(window, expanded), expanded);
+
     // The file is read at start only; a close writes it anew.
     std::filesystem::remove(times);
     PostMessageW(window, WM_CLOSE, 0, 0);
@@ -151,6 +175,7 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
 
 TEST(Win32Program, FailedStartShowsTheErrorBoxFirstThenTheUndockedWindow) {
     SKIP_WITHOUT_WINDOWS();
+    ASSERT_TRUE(AtAskedDpi());
     TTempDirectory directory;
     TProgram program(directory.Path());
     ASSERT_TRUE(program.Started());
@@ -168,7 +193,7 @@ TEST(Win32Program, FailedStartShowsTheErrorBoxFirstThenTheUndockedWindow) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     HWND window = program.WaitForWindow("Зорник - 2008", true);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(Bounds(window), (TRect{0, 0, 215, 38}));
+    EXPECT_EQ(Bounds(window), (TRect{0, 0, Scaled(215), Scaled(38)}));
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), 0u);

@@ -1,14 +1,126 @@
-// The Windows answer to "can the wake timer wake this machine": the same
-// for standby and hibernation, agreeing with what SetWaitableTimer itself
-// reports for a timer armed with the resume option, and leaving no handle.
+// The Windows answer to "can the wake timer wake this machine": the active
+// plan's "Allow wake timers" on mains and on battery against the power source
+// in use, through a power API the test answers; and the real system's answer
+// under Wine, agreeing with what SetWaitableTimer itself reports for a timer
+// armed with the resume option, and leaving no handle.
 
-#include "platform/kernel/wake_support.h"
+#include "main_window/wake_warning.h"
+#include "platform/windows/kernel_wake_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+using testing::HasSubstr;
+
 namespace {
+
+constexpr GUID kSleepSubgroup = {
+    0x238c9fa8, 0x0aad, 0x41ed, {0x83, 0xf4, 0x97, 0xbe, 0x24, 0x2c, 0x8f, 0x20}};
+constexpr GUID kAllowRtcWake = {
+    0xbd3b718a, 0x0680, 0x4d9d, {0x8a, 0xb2, 0xe1, 0xd2, 0xb4, 0xac, 0x80, 0x6d}};
+
+// What the fake power API answers; a value of -1 fails the read.
+struct TAnswers {
+    int Ac = 1;
+    int Dc = 1;
+    BYTE AcLine = 1;      // 0 battery, 1 mains, 255 unknown
+    BYTE BatteryFlag = 1; // 128 no battery, 255 unknown
+} answers;
+
+DWORD WINAPI FakeGetActiveScheme(HKEY, GUID** scheme) {
+    *scheme = static_cast<GUID*>(LocalAlloc(LPTR, sizeof(GUID)));
+    return ERROR_SUCCESS;
+}
+
+DWORD Read(int answer, const GUID* subgroup, const GUID* setting, DWORD* value) {
+    if (answer < 0 || !IsEqualGUID(*subgroup, kSleepSubgroup) ||
+        !IsEqualGUID(*setting, kAllowRtcWake))
+        return ERROR_FILE_NOT_FOUND;
+    *value = static_cast<DWORD>(answer);
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI FakeReadAc(HKEY, const GUID*, const GUID* subgroup, const GUID* setting,
+                        DWORD* value) {
+    return Read(answers.Ac, subgroup, setting, value);
+}
+
+DWORD WINAPI FakeReadDc(HKEY, const GUID*, const GUID* subgroup, const GUID* setting,
+                        DWORD* value) {
+    return Read(answers.Dc, subgroup, setting, value);
+}
+
+BOOL WINAPI FakePowerStatus(SYSTEM_POWER_STATUS* status) {
+    status->ACLineStatus = answers.AcLine;
+    status->BatteryFlag = answers.BatteryFlag;
+    return TRUE;
+}
+
+constexpr TPowerApi kFakeApi{FakeGetActiveScheme, FakeReadAc, FakeReadDc, FakePowerStatus};
+
+enum class Source { Mains, Battery, Unknown, MainsNoBattery };
+
+TEST(WindowsWakeSupportTest, AllowWakeTimersOnMainsAndBatteryAgainstThePowerSource) {
+    struct Case {
+        int ac, dc;
+        Source source;
+        bool wokenNow, refusedOnMains, refusedOnBattery;
+        const char* said; // in the warning; nullptr: no warning
+    };
+    const Case cases[] = {
+        {1, 1, Source::Mains, true, false, false, nullptr},
+        {1, 1, Source::Battery, true, false, false, nullptr},
+        {0, 1, Source::Mains, false, true, false,
+         "запрещены в настройках электропитания при "
+         "питании от сети"},
+        {2, 1, Source::Mains, false, true, false, "при питании от сети"},
+        // The laptops' usual plan: important timers only on battery.
+        {1, 2, Source::Mains, true, false, true, "если будет работать от батареи"},
+        {1, 2, Source::Battery, false, false, true, "ни из ждущего, ни из спящего режима"},
+        {0, 1, Source::Battery, true, true, false, "если будет работать от сети"},
+        {2, 0, Source::Battery, false, true, true, "и при питании от сети, и от батареи"},
+        {1, 0, Source::Unknown, false, false, true, "при питании от батареи"},
+        // A desktop has no battery: its battery setting never applies.
+        {1, 0, Source::MainsNoBattery, true, false, false, nullptr},
+        {0, 0, Source::MainsNoBattery, false, true, false, "при питании от сети"},
+        // Values it does not know, or cannot read, refuse nothing.
+        {3, -1, Source::Battery, true, false, false, nullptr},
+        {-1, -1, Source::Mains, true, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "AC " << c.ac << ", DC " << c.dc << ", source "
+                                        << static_cast<int>(c.source));
+        answers.Ac = c.ac;
+        answers.Dc = c.dc;
+        answers.AcLine = c.source == Source::Battery ? 0 : c.source == Source::Unknown ? 255 : 1;
+        answers.BatteryFlag = c.source == Source::MainsNoBattery ? 128
+                              : c.source == Source::Unknown      ? 255
+                                                                 : 1;
+        const TWakeSupport found = QueryWakeTimerSetting(kFakeApi);
+        EXPECT_EQ(found.Standby, c.wokenNow);
+        EXPECT_EQ(found.Hibernation, c.wokenNow);
+        EXPECT_EQ(found.RefusedOnMains, c.refusedOnMains);
+        EXPECT_EQ(found.RefusedOnBattery, c.refusedOnBattery);
+        EXPECT_EQ(found.OnBattery, c.source == Source::Battery);
+        const std::string text = WakeWarningText(found);
+        if (c.said) {
+            EXPECT_EQ(found.Obstacle, TWakeObstacle::WakeTimersDisallowed);
+            EXPECT_THAT(text, HasSubstr(c.said));
+            EXPECT_THAT(text, HasSubstr("«Включить»"));
+        } else {
+            EXPECT_EQ(found.Obstacle, TWakeObstacle::None);
+            EXPECT_EQ(text, "");
+        }
+    }
+}
+
+TEST(WindowsWakeSupportTest, WithoutThePlansCallsNothingIsRefused) {
+    const TWakeSupport found = QueryWakeTimerSetting(TPowerApi{});
+    EXPECT_TRUE(found.Standby && found.Hibernation);
+    EXPECT_EQ(found.Obstacle, TWakeObstacle::None);
+}
 
 TEST(WindowsWakeSupportTest, AgreesWithTheSystemsOwnReportOfResumeTimers) {
     HANDLE timer = CreateWaitableTimerA(nullptr, TRUE, nullptr);
@@ -28,11 +140,15 @@ TEST(WindowsWakeSupportTest, AgreesWithTheSystemsOwnReportOfResumeTimers) {
     EXPECT_EQ(after, before);
 
     EXPECT_EQ(support.Standby, support.Hibernation);
-    EXPECT_EQ(support.Standby, support.Obstacle == TWakeObstacle::None);
     if (unsupported)
         EXPECT_EQ(support.Obstacle, TWakeObstacle::ResumeUnsupported);
     else
         EXPECT_NE(support.Obstacle, TWakeObstacle::ResumeUnsupported);
+    // Woken now or not, the setting that refuses is named.
+    if (support.Obstacle == TWakeObstacle::WakeTimersDisallowed)
+        EXPECT_TRUE(support.RefusedOnMains || support.RefusedOnBattery);
+    else
+        EXPECT_EQ(support.Standby, support.Obstacle == TWakeObstacle::None);
 }
 
 } // namespace

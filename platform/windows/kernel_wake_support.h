@@ -1,0 +1,22 @@
+#pragma once
+// The power API calls behind the Windows wake query, gathered so that tests
+// can answer them in place of the system.
+
+#include "platform/kernel/wake_support.h"
+
+#include <windows.h>
+
+struct TPowerApi {
+    using TReadValueIndex = DWORD(WINAPI*)(HKEY, const GUID*, const GUID*, const GUID*, DWORD*);
+    // powrprof.dll, Windows Vista on; absent ones are null.
+    DWORD(WINAPI* GetActiveScheme)(HKEY, GUID**) = nullptr;
+    TReadValueIndex ReadAcValueIndex = nullptr;
+    TReadValueIndex ReadDcValueIndex = nullptr;
+    BOOL(WINAPI* GetPowerStatus)(SYSTEM_POWER_STATUS*) = nullptr;
+};
+
+// What the active power plan's "Allow wake timers" does to a wake-up timer,
+// on mains and on battery, with `api` answering. "Disable" (0) and
+// "Important wake timers only" (2) refuse an application's timer; a setting
+// that cannot be read refuses nothing.
+TWakeSupport QueryWakeTimerSetting(const TPowerApi& api);

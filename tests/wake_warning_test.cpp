@@ -1,0 +1,57 @@
+// The warning shown when the armed wake-up cannot wake the machine: for
+// every obstacle, plain Russian that says what to do, with nothing that
+// needs English or a source tree (the package's name aside).
+
+#include "main_window/wake_warning.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing::HasSubstr;
+
+namespace {
+
+TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
+    struct Case {
+        TWakeSupport support;
+        const char* which; // the sleep it will not come back from
+        const char* todo;
+    };
+    TWakeSupport refused{false, false, TWakeObstacle::WakeTimersDisallowed};
+    refused.RefusedOnMains = true;
+    const Case cases[] = {
+        {{false, false, TWakeObstacle::NoWakeClock},
+         "ни из ждущего, ни из спящего режима",
+         "нет часов, которые могут его разбудить"},
+        {{false, false, TWakeObstacle::NoSleepHook},
+         "ни из ждущего, ни из спящего режима",
+         "Чтобы он просыпался, установите пакет zornik"},
+        {{true, false, TWakeObstacle::NoSleepHook},
+         "время из спящего режима",
+         "и из спящего режима, установите пакет zornik"},
+        {{true, false, TWakeObstacle::HookCannotSeeMoment},
+         "время из спящего режима",
+         "после обычного входа в систему"},
+        {{false, false, TWakeObstacle::ResumeUnsupported},
+         "ни из ждущего, ни из спящего режима",
+         "не поддерживает пробуждение по таймеру"},
+        {refused, "ни из ждущего, ни из спящего режима", "Разрешите их"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = WakeWarningText(c.support);
+        SCOPED_TRACE(text);
+        EXPECT_THAT(text, HasSubstr(c.which));
+        EXPECT_THAT(text, HasSubstr(c.todo));
+        EXPECT_THAT(text, HasSubstr("Будильник включен"));
+        std::string latin;
+        for (char ch : text)
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))
+                latin += ch;
+        EXPECT_TRUE(latin.empty() || latin == "zornik") << latin;
+    }
+    EXPECT_EQ(WakeWarningText({}), "");
+}
+
+} // namespace
