@@ -260,6 +260,7 @@ TEST_F(WakeWarningTest, ARuntimeDirectoryTheHookDoesNotSeeIsNamed) {
     TEnvScope noSession("XDG_RUNTIME_DIR", nullptr);
     TForm1& f = StartAtSix();
     f.CheckBox1->UserClick();
+    PastDoubleClickTime();
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const std::string text = Desktop().WarningBoxes()[0].Text;
     EXPECT_THAT(text, HasSubstr("не видит время будильника"));
