@@ -11,8 +11,8 @@
 
 constexpr std::chrono::milliseconds kSleepStartBound{30000};
 // Counted in time awake only (the machine's sleep itself does not count):
-// logind's delay for inhibitors, the sleep hooks before and after the sleep
-// (systemd gives each up to 90 s), the devices going down and coming back.
+// logind's delay for inhibitors, the sleep hooks before and after the sleep,
+// the devices going down and coming back: minutes at the very most.
 constexpr std::chrono::milliseconds kSleepBound{300000};
 
 std::unique_ptr<TPowerBackend>
