@@ -107,6 +107,7 @@ void TForm1::CheckBox1Click(TObject* Sender) {
         }
         WarnIfWakeImpossible();
     } else {
+        wakeWarningDelay_.reset();
         pwrAPMScheduler1->SetEnabled(false);
         CheckBox1->SetHint("Задайте время и дату пробуждения и поставьте галочку");
         if (CheckBox2->Checked()) {
@@ -143,9 +144,24 @@ void TForm1::CheckBox2Click(TObject* Sender) {
 
 // The hint above promises a wake-up; where the program can tell that the
 // machine will not be woken, the user is told, and the alarm stays armed for
-// while the machine is awake.
+// while the machine is awake. Not at once: a box opened at the first press
+// of a double click would take the second, which on Windows ticks the switch
+// clear again. It comes once the switch has stayed ticked past the
+// double-click time.
 void TForm1::WarnIfWakeImpossible() {
     if (wakeWarningShown_)
+        return;
+    wakeWarningDelay_ =
+        Application->Loop().StartTimer(Application->Desktop().DoubleClickTime(), [this] {
+            // Dropping the handle ends this closure too: only locals after it.
+            TForm1* const form = this;
+            form->wakeWarningDelay_.reset();
+            form->ShowWakeWarning();
+        });
+}
+
+void TForm1::ShowWakeWarning() {
+    if (wakeWarningShown_ || !CheckBox1->Checked() || Application->Terminated())
         return;
     const std::string text = WakeWarningText(QueryWakeSupport());
     if (text.empty())

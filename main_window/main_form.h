@@ -4,6 +4,7 @@
 // handlers below are bound there.
 
 #include "platform/framework/controls.h"
+#include "platform/framework/main_loop.h"
 #include "scheduler/pwrAPM.h"
 #include "shutdown/pwrComponents.h"
 
@@ -55,9 +56,12 @@ private:
     // The playlist request of the wake-up reaction and the right click.
     void OpenPlayList();
     // Once per run of the program: a warning box when the armed wake alarm
-    // cannot wake this machine from standby or hibernation.
+    // cannot wake this machine from standby or hibernation, shown once the
+    // wake switch has stayed ticked past the double-click time.
     void WarnIfWakeImpossible();
+    void ShowWakeWarning();
     bool wakeWarningShown_ = false;
+    std::unique_ptr<TMainLoop::TTimerHandle> wakeWarningDelay_;
 };
 
 // The one window while it exists.

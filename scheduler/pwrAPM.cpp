@@ -301,7 +301,8 @@ bool TWaitTimerThread::Dispatch(bool suspend) {
             std::lock_guard lock(link->Mutex);
             scheduler = link->Scheduler;
         }
-        if (!scheduler)
+        // A program told to end no longer reacts to its timers.
+        if (!scheduler || (Application && Application->Terminated()))
             return;
         ran = true;
         if (suspend)

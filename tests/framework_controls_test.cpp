@@ -232,6 +232,12 @@ TEST_F(ControlsTest, TimerTicksThroughTheLoopAndStopsWhenDisabledOrFreed) {
     Loop().RunFor(30);
     EXPECT_EQ(ticks, seen);
     timer->SetEnabled(true);
+    EXPECT_TRUE(Loop().RunUntil([&] { return ticks > seen; }, 10000));
+    // Once the program is told to end, no tick acts any more.
+    App().Terminate();
+    seen = ticks;
+    Loop().RunFor(30);
+    EXPECT_EQ(ticks, seen);
     delete timer;
     EXPECT_EQ(Loop().ActiveTimers(), 0u);
 }

@@ -6,6 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -81,22 +88,52 @@ TEST_F(TextFileTest, EightCharactersCountUtf8Characters) {
     std::string faces;
     for (int i = 0; i < 10; ++i)
         faces += "😀";
-    EXPECT_THAT(ReadLines(faces + "\n\xff\xfe"
-                                  "1234567\n\xe6\x97"
-                                  "abcdefgh\n",
-                          3),
-                ElementsAre(faces.substr(0, 32),
-                            "\xff\xfe"
+    EXPECT_THAT(ReadLines(faces + "\n", 1), ElementsAre(faces.substr(0, 32)));
+#ifndef _WIN32
+    // Not UTF-8 on a system without an ANSI code page: kept as it is.
+    EXPECT_THAT(ReadLines("\xff\xfe"
+                          "1234567\n\xe6\x97"
+                          "abcdefgh\n",
+                          2),
+                ElementsAre("\xff\xfe"
                             "123456",
                             "\xe6\x97"
                             "abcdef"));
+#endif
+}
+
+// The file was written in the ANSI code page on Windows before it became
+// UTF-8 there: a line that is not UTF-8 is read through that code page. A
+// UTF-8 line cut inside a character at the byte limit is still UTF-8.
+TEST_F(TextFileTest, ALineThatIsNotUtf8IsReadInTheAnsiCodePage) {
+    std::string faces;
+    for (int i = 0; i < 10; ++i)
+        faces += "😀";
+    EXPECT_THAT(ReadLines("x" + faces + "\n", 1), ElementsAre("x" + faces.substr(0, 28)));
+#ifdef _WIN32
+    // 0xE9 0xF2: "йт" in Windows-1251, "éò" in Windows-1252.
+    const std::string ansi = "\xe9\xf2 7:45";
+    switch (GetACP()) {
+    case 1251:
+        EXPECT_THAT(ReadLines(ansi + "\r\n", 1), ElementsAre("йт 7:45"));
+        break;
+    case 1252:
+        EXPECT_THAT(ReadLines(ansi + "\r\n", 1), ElementsAre("éò 7:45"));
+        break;
+    default:
+        GTEST_SKIP() << "no case for the ANSI code page " << GetACP();
+    }
+#endif
 }
 
 TEST_F(TextFileTest, PastTheEndReadsEmptyAndBytesAreKeptAsTheyAre) {
     EXPECT_THAT(ReadLines("", 2), ElementsAre("", ""));
     EXPECT_THAT(ReadLines("no line end", 2), ElementsAre("no line ", ""));
+    EXPECT_THAT(ReadLines(std::string("a\0b\n", 4), 1), ElementsAre(std::string("a\0b", 3)));
+#ifndef _WIN32
     EXPECT_THAT(ReadLines(std::string("a\0b\xff\n", 5), 1),
                 ElementsAre(std::string("a\0b\xff", 4)));
+#endif
 }
 
 TEST_F(TextFileTest, OpeningForReadingFailsWithTheSystemsCode) {
@@ -192,7 +229,83 @@ TEST_F(TextFileTest, WriterStepsAsideFromALeftoverTemporaryFile) {
         writer.Commit();
     }
     EXPECT_EQ(ReadFileBytes("out.txt"), "new\r\n");
-    EXPECT_EQ(ReadFileBytes(nextTemp), "leftover");
+    // Once written, the file has no leftover of an earlier process of that pid.
+    EXPECT_FALSE(fs::exists(nextTemp));
+}
+
+// A file with a second name stays one file: rewritten where it is, both
+// names show the new lines.
+TEST_F(TextFileTest, AFileWithSeveralNamesIsRewrittenInPlace) {
+    WriteFileBytes("out.txt", "old content\r\n");
+    fs::create_hard_link("out.txt", "link.txt");
+    TTextFileWriter writer("out.txt");
+    EXPECT_EQ(writer.TemporaryName(), "");
+    writer.WriteLine("new");
+    writer.Commit();
+    EXPECT_EQ(ReadFileBytes("out.txt"), "new\r\n");
+    EXPECT_EQ(ReadFileBytes("link.txt"), "new\r\n");
+}
+
+// What a writer killed midway left beside the file goes at the next
+// successful write: only temporary names of this file, of no running
+// process, and files of this user's.
+TEST_F(TextFileTest, ASuccessfulWriteRemovesTheLeftoversOfKilledWriters) {
+#ifdef _WIN32
+    const std::string own = std::to_string(_getpid());
+#else
+    const std::string own = std::to_string(getpid());
+#endif
+    // No process has this pid: pids stay far below it.
+    const std::string gone = "2147483646";
+    struct Leftover {
+        std::string name;
+        bool removed;
+    };
+    std::vector<Leftover> leftovers = {
+        {"out.txt." + gone + "-3.tmp", true},
+        {"out.txt." + own + "-9999.tmp", true},
+        {"out.txt.x-1.tmp", false},
+        {"out.txt." + gone + ".tmp", false},
+        {"out.txt." + gone + "-1.tmp.bak", false},
+        {"other.txt." + gone + "-1.tmp", false},
+    };
+#ifndef _WIN32
+    // A running process's file may be in the middle of its write.
+    leftovers.push_back({"out.txt." + std::to_string(getppid()) + "-1.tmp", false});
+#endif
+    WriteFileBytes("out.txt", "old\r\n");
+    for (const Leftover& leftover : leftovers)
+        WriteFileBytes(leftover.name, "leftover");
+    fs::create_directory("out.txt." + gone + "-4.tmp");
+#ifndef _WIN32
+    // Another user's file is not ours to remove, even where we could.
+    const std::string othersFile = "out.txt." + gone + "-5.tmp";
+    WriteFileBytes(othersFile, "leftover");
+    const bool asRoot = geteuid() == 0 && chown(othersFile.c_str(), 12345, 12345) == 0;
+#endif
+
+    // A failed write removes nothing.
+    SetTextFileWriteFailureForTesting(112);
+    EXPECT_EQ(InOutCode([] {
+                  TTextFileWriter writer("out.txt");
+                  writer.WriteLine("new");
+                  writer.Commit();
+              }),
+              112);
+    EXPECT_TRUE(fs::exists(leftovers[0].name));
+
+    TTextFileWriter writer("out.txt");
+    writer.WriteLine("new");
+    writer.Commit();
+    EXPECT_EQ(ReadFileBytes("out.txt"), "new\r\n");
+    for (const Leftover& leftover : leftovers)
+        EXPECT_EQ(fs::exists(leftover.name), !leftover.removed) << leftover.name;
+    EXPECT_TRUE(fs::is_directory("out.txt." + gone + "-4.tmp"));
+#ifndef _WIN32
+    if (asRoot) {
+        EXPECT_TRUE(fs::exists(othersFile));
+    }
+#endif
 }
 
 } // namespace

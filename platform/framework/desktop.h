@@ -18,6 +18,9 @@ public:
     virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
     // The same box with the warning icon, for what the user should know of.
     virtual void ShowWarningBox(const std::string& caption, const std::string& text) = 0;
+    // The system's double-click time in milliseconds: two presses closer
+    // than this are a double click.
+    virtual unsigned DoubleClickTime() = 0;
     // MessageBeep: `type` is the Windows sound type (MB_ICONWARNING = 0x30).
     virtual bool MessageBeep(unsigned type) = 0;
     // Opens `file` (relative names against the current directory) with the

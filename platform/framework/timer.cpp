@@ -34,6 +34,10 @@ void TTimer::UpdateTimer() {
 }
 
 void TTimer::Tick() {
+    // Once the program is told to end, no timer acts any more: on Windows no
+    // WM_TIMER comes after the quit message.
+    if (Application->Terminated())
+        return;
     // A copy: the handler may rebind the event or stop the timer.
     TNotifyEvent handler = onTimer_;
     if (handler)

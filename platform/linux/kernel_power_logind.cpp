@@ -9,7 +9,8 @@
 // logind answers Suspend and Hibernate as soon as the request is queued. A
 // standby or hibernation request here returns, as SetSystemPowerState does,
 // only once the machine is back: it follows logind's PrepareForSleep signal,
-// true as the sleep begins and false after the resume.
+// true as the sleep begins and false after the resume, and the result of the
+// systemd job that carried the sleep out.
 
 #include "platform/linux/logind_power.h"
 
@@ -213,10 +214,16 @@ private:
     sd_bus_slot* slot_ = nullptr;
 };
 
+struct TSleepBounds {
+    std::chrono::milliseconds start;
+    std::chrono::milliseconds sleep;
+};
+
 struct TSleepProgress {
     bool began = false;
     bool resumed = false;
     bool logindGone = false;
+    bool jobFailed = false;
 };
 
 int OnPrepareForSleep(sd_bus_message* message, void* data, sd_bus_error*) {
@@ -231,6 +238,28 @@ int OnPrepareForSleep(sd_bus_message* message, void* data, sd_bus_error*) {
     return 0;
 }
 
+// The targets logind starts for a sleep.
+bool IsSleepTarget(const char* unit) {
+    for (const char* target : {"suspend.target", "hibernate.target", "hybrid-sleep.target",
+                               "suspend-then-hibernate.target"})
+        if (std::strcmp(unit, target) == 0)
+            return true;
+    return false;
+}
+
+// systemd's end of the sleep's job: logind sends PrepareForSleep(false) after
+// it whatever the result, so a sleep that failed (the kernel refused, a
+// device would not suspend) is told apart only here.
+int OnJobRemoved(sd_bus_message* message, void* data, sd_bus_error*) {
+    auto& progress = *static_cast<TSleepProgress*>(data);
+    uint32_t id = 0;
+    const char *job = nullptr, *unit = nullptr, *result = nullptr;
+    if (progress.began && sd_bus_message_read(message, "uoss", &id, &job, &unit, &result) >= 0 &&
+        IsSleepTarget(unit) && std::strcmp(result, "done") != 0)
+        progress.jobFailed = true;
+    return 0;
+}
+
 int OnNameOwnerChanged(sd_bus_message* message, void* data, sd_bus_error*) {
     const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
     if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
@@ -241,39 +270,45 @@ int OnNameOwnerChanged(sd_bus_message* message, void* data, sd_bus_error*) {
 
 // Asks logind for `method` (Suspend or Hibernate) and waits on this thread:
 // true after the resume; false when logind refuses, when the sleep has not
-// begun within `startBound`, or when logind or the bus goes away.
-bool SleepAndWait(sd_bus* bus, const char* method, std::chrono::milliseconds startBound) {
+// begun within `bounds.start` or has not ended within `bounds.sleep` of its
+// beginning, when its job failed, or when logind or the bus goes away.
+bool SleepAndWait(sd_bus* bus, const char* method, const TSleepBounds& bounds) {
     TSleepProgress progress;
-    TSlot match, ownerMatch;
-    // Subscribed before the request, so neither signal can be missed.
+    TSlot match, ownerMatch, jobMatch;
+    // Subscribed before the request, so no signal can be missed.
     if (sd_bus_match_signal(bus, match.out(), kLogin, kManagerPath, kManager, "PrepareForSleep",
                             OnPrepareForSleep, &progress) < 0 ||
         sd_bus_match_signal(bus, ownerMatch.out(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus", "NameOwnerChanged", OnNameOwnerChanged,
-                            &progress) < 0)
+                            &progress) < 0 ||
+        sd_bus_match_signal(bus, jobMatch.out(), "org.freedesktop.systemd1",
+                            "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
+                            "JobRemoved", OnJobRemoved, &progress) < 0)
         return false;
     if (!CallManager(bus, method))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + startBound;
+    // The steady clock stands still while the machine sleeps: the bound on
+    // the sleep counts only the time awake, going down and coming back.
+    auto deadline = std::chrono::steady_clock::now() + bounds.start;
+    bool sleepBounded = false;
     while (!progress.resumed) {
         const int processed = sd_bus_process(bus, nullptr);
-        if (processed < 0 || progress.logindGone)
+        if (processed < 0 || progress.logindGone || progress.jobFailed)
             return false;
+        if (progress.began && !sleepBounded) {
+            deadline = std::chrono::steady_clock::now() + bounds.sleep;
+            sleepBounded = true;
+        }
         if (processed > 0)
             continue;
-        // Once the sleep has begun, the machine is down for as long as it is.
-        uint64_t timeoutUs = UINT64_MAX;
-        if (!progress.began) {
-            const auto left = deadline - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero())
-                return false;
-            timeoutUs =
-                static_cast<uint64_t>(std::chrono::ceil<std::chrono::microseconds>(left).count());
-        }
-        if (sd_bus_wait(bus, timeoutUs) < 0)
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return false;
+        if (sd_bus_wait(bus, static_cast<uint64_t>(
+                                 std::chrono::ceil<std::chrono::microseconds>(left).count())) < 0)
             return false;
     }
-    return true;
+    return !progress.jobFailed;
 }
 
 bool TerminateSession(sd_bus* bus, const std::string& path) {
@@ -283,7 +318,7 @@ bool TerminateSession(sd_bus* bus, const std::string& path) {
 }
 
 // Carries out `action` over a fresh connection.
-bool Act(TPowerAction action, bool force, std::chrono::milliseconds sleepStartBound) {
+bool Act(TPowerAction action, bool force, const TSleepBounds& sleepBounds) {
     TBus bus;
     if (!bus)
         return false;
@@ -293,7 +328,7 @@ bool Act(TPowerAction action, bool force, std::chrono::milliseconds sleepStartBo
         if (!force && BlockInhibited(bus.get(), "sleep"))
             return false;
         return SleepAndWait(bus.get(), action == TPowerAction::Suspend ? "Suspend" : "Hibernate",
-                            sleepStartBound);
+                            sleepBounds);
     case TPowerAction::PowerOff:
     case TPowerAction::Shutdown:
     case TPowerAction::Reboot:
@@ -314,8 +349,7 @@ bool CanAllows(const std::optional<std::string>& answer) {
 
 class TLogindPower final : public TPowerBackend {
 public:
-    explicit TLogindPower(std::chrono::milliseconds sleepStartBound)
-        : sleepStartBound_(sleepStartBound) {}
+    explicit TLogindPower(const TSleepBounds& sleepBounds) : sleepBounds_(sleepBounds) {}
 
     bool IsNtFamily() override {
         TBus bus;
@@ -343,23 +377,23 @@ public:
     }
 
     bool SetSystemPowerState(bool suspend, bool force) override {
-        return Act(suspend ? TPowerAction::Suspend : TPowerAction::Hibernate, force,
-                   sleepStartBound_);
+        return Act(suspend ? TPowerAction::Suspend : TPowerAction::Hibernate, force, sleepBounds_);
     }
 
     bool ExitWindowsEx(unsigned flags, unsigned) override {
         return Act(ExitWindowsAction(flags), (flags & (ewxForce | ewxForceIfHung)) != 0,
-                   sleepStartBound_);
+                   sleepBounds_);
     }
 
 private:
-    const std::chrono::milliseconds sleepStartBound_;
+    const TSleepBounds sleepBounds_;
 };
 
 } // namespace
 
-std::unique_ptr<TPowerBackend> MakeLogindPowerBackend(std::chrono::milliseconds sleepStartBound) {
-    return std::make_unique<TLogindPower>(sleepStartBound);
+std::unique_ptr<TPowerBackend> MakeLogindPowerBackend(std::chrono::milliseconds sleepStartBound,
+                                                      std::chrono::milliseconds sleepBound) {
+    return std::make_unique<TLogindPower>(TSleepBounds{sleepStartBound, sleepBound});
 }
 
 std::unique_ptr<TPowerBackend> MakeSystemPowerBackend() {

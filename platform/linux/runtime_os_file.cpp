@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,11 @@ void TOsFile::Close() {
         Raise(errno);
 }
 
+bool TOsFile::HasOtherLinks() const {
+    struct stat st {};
+    return fstat(handle_, &st) == 0 && st.st_nlink > 1;
+}
+
 bool TOsFile::TakeOwnerAndModeOf(const std::string& name) {
     struct stat old {
     }, mine{};
@@ -148,7 +154,7 @@ bool TOsFile::TakeOwnerAndModeOf(const std::string& name) {
     return fchmod(handle_, old.st_mode & 07777) == 0;
 }
 
-void ReplaceFileWith(const std::string& source, const std::string& target) {
+void ReplaceFileWith(const std::string& source, const std::string& target, const std::string&) {
     if (rename(source.c_str(), target.c_str()) != 0)
         Raise(errno);
 }
@@ -222,6 +228,16 @@ void RewriteFileInPlace(const std::string& name, const std::string& content) {
 
 void DeleteFileQuietly(const std::string& name) noexcept {
     unlink(name.c_str());
+}
+
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept {
+    // EPERM: running, as another user.
+    if (pid != static_cast<unsigned long long>(getpid()) && pid <= INT_MAX &&
+        (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+        return;
+    struct stat st {};
+    if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+        unlink(name.c_str());
 }
 
 std::string ResolveFileName(const std::string& name) {

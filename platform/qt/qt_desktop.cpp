@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QStyleHints>
 
 #include <canberra.h>
 
@@ -63,6 +64,10 @@ void TQtDesktop::ShowErrorBox(const std::string& caption, const std::string& tex
 
 void TQtDesktop::ShowWarningBox(const std::string& caption, const std::string& text) {
     ShowBox(QMessageBox::Warning, caption, text);
+}
+
+unsigned TQtDesktop::DoubleClickTime() {
+    return static_cast<unsigned>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 bool TQtDesktop::MessageBeep(unsigned type) {

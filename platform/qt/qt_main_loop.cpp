@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -89,22 +90,35 @@ void TQtMainLoop::ProcessMessages() {
 void TQtMainLoop::Run() {
     if (quitRequested_.exchange(false))
         return;
-    QEventLoop loop;
-    running_ = &loop;
-    loop.exec();
-    running_ = nullptr;
+    running_ = true;
+    // The application's own loop: its exit ends the modal loops inside it too.
+    QCoreApplication::exec();
+    running_ = false;
     quitRequested_ = false;
 }
 
 void TQtMainLoop::Quit() {
     quitRequested_ = true;
+    if (QThread::currentThread() == context_->thread()) {
+        EndRun();
+        return;
+    }
     QMetaObject::invokeMethod(
         context_,
         [this] {
-            if (running_)
-                running_->quit();
+            // A Quit whose Run has ended meanwhile must not end the next one.
+            if (quitRequested_)
+                EndRun();
         },
         Qt::QueuedConnection);
+}
+
+void TQtMainLoop::EndRun() {
+    // As the quit message does on Windows, this ends every loop running now,
+    // an open message box's too, and makes one opened before Run returns end
+    // at once: nothing keeps the program alive after it was told to end.
+    if (running_)
+        QCoreApplication::exit();
 }
 
 std::unique_ptr<TMainLoop::TTimerHandle> TQtMainLoop::StartTimer(unsigned intervalMs,

@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-class QEventLoop;
 class QObject;
 
 class TQtMainLoop : public TMainLoop {
@@ -17,15 +16,17 @@ public:
 
     void Post(std::function<void()> call) override;
     void Run() override;
-    // Ends Run; a Quit that comes before Run makes Run return at once. Safe
-    // from any thread.
+    // Ends Run, and with it any modal box open inside it; a Quit that comes
+    // before Run makes Run return at once. Safe from any thread.
     void Quit() override;
     void ProcessMessages() override;
     std::unique_ptr<TTimerHandle> StartTimer(unsigned intervalMs,
                                              std::function<void()> tick) override;
 
 private:
+    void EndRun();
+
     QObject* context_;
-    QEventLoop* running_ = nullptr;
+    bool running_ = false;
     std::atomic<bool> quitRequested_{false};
 };

@@ -35,6 +35,9 @@ public:
     void Write(const char* data, std::size_t size);
     // Pushes written data to the disk.
     void Sync();
+    // Whether the file has other names (hard links) besides the one it was
+    // opened by: a rename over it would split those off.
+    bool HasOtherLinks() const;
     // Gives this file the owner, group and mode of the file `name` (where
     // the system has them). False when that is not allowed, such as giving
     // a file away to another user without the right to.
@@ -55,8 +58,11 @@ private:
     THandle handle_ = kNoHandle;
 };
 
-// Replaces `target` by `source` in one step (same directory).
-void ReplaceFileWith(const std::string& source, const std::string& target);
+// Replaces `target` by `source` in one step (same directory). Where the
+// system keeps the old file aside meanwhile, it does so under `spare`, a
+// name of the same kind as `source`, and deletes it afterwards.
+void ReplaceFileWith(const std::string& source, const std::string& target,
+                     const std::string& spare);
 // Whether a failure of ReplaceFileWith (its error code) means the replace
 // is not allowed here, while the file itself may still be written: a
 // directory that forbids it, or another program holding the file open.
@@ -68,6 +74,10 @@ bool ReplaceRefused(int errorCode);
 void RewriteFileInPlace(const std::string& name, const std::string& content);
 // Deletes a file, ignoring failure (clean-up of temporary files).
 void DeleteFileQuietly(const std::string& name) noexcept;
+// Deletes `name`, a temporary file that process `pid` made, when it is a
+// regular file of this user's and `pid` is no other running process: what
+// a writer that was killed midway left behind.
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept;
 // The file a name finally stands for (symbolic links followed), or the name
 // itself when it does not exist or the system has no such links.
 std::string ResolveFileName(const std::string& name);

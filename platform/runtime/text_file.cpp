@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #ifdef _WIN32
@@ -23,6 +24,52 @@ namespace {
 constexpr char CtrlZ = 26;
 std::atomic<int> writeFailureForTesting{0};
 std::atomic<unsigned> tempCounter{0};
+
+// The temporary names are "<file>.<pid>-<count>.tmp".
+std::string NewTemporaryName(const std::string& target) {
+    return target + "." + std::to_string(ZORNIK_GETPID()) + "-" + std::to_string(tempCounter++) +
+           ".tmp";
+}
+
+// The pid in `name` when it is a temporary name of the file named `file`.
+bool TemporaryNamePid(const std::string& name, const std::string& file, unsigned long long& pid) {
+    const std::string suffix = ".tmp";
+    if (name.size() <= file.size() + 1 + suffix.size() || name.compare(0, file.size(), file) != 0 ||
+        name[file.size()] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string middle =
+        name.substr(file.size() + 1, name.size() - file.size() - 1 - suffix.size());
+    const std::size_t dash = middle.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
+        !digits(middle.substr(dash + 1)))
+        return false;
+    pid = std::stoull(middle.substr(0, dash));
+    return true;
+}
+
+// Temporary files of this file that a writer killed midway left behind.
+void RemoveLeftovers(const std::string& target) noexcept {
+    namespace fs = std::filesystem;
+    try {
+        const fs::path path(target);
+        const std::string file = path.filename().string();
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            unsigned long long pid = 0;
+            if (TemporaryNamePid(it->path().filename().string(), file, pid))
+                DeleteStaleTemporaryFile(it->path().string(), pid);
+        }
+    } catch (...) {
+        // A name the system cannot spell here: left alone.
+    }
+}
 
 } // namespace
 
@@ -57,10 +104,18 @@ std::string TTextFileReader::ReadLine(std::size_t maxLength) {
     // maxLength characters, however the line is made.
     const std::size_t maxBytes = maxLength > SIZE_MAX / 4 ? SIZE_MAX : maxLength * 4;
     std::string line;
+    bool cut = false;
     for (int c = Next(); c != -1 && c != '\n'; c = Next()) {
-        if (c != '\r' && line.size() < maxBytes)
+        if (c == '\r')
+            continue;
+        if (line.size() < maxBytes)
             line += static_cast<char>(c);
+        else
+            cut = true;
     }
+    // Not UTF-8: a line written in the ANSI code page by an earlier version.
+    if (!IsUtf8(line, cut))
+        line = AnsiToUtf8(line);
     line.resize(Utf8Prefix(line, maxLength).size());
     return line;
 }
@@ -70,10 +125,13 @@ TTextFileWriter::TTextFileWriter(const std::string& fileName) : target_(ResolveF
     // would fail: read-only, held open by another program, not a file.
     TOsFile existing = TOsFile::OpenExistingForWrite(target_);
     exists_ = existing.IsOpen();
+    // A file with several names stays one file: it is rewritten where it is.
+    const bool linked = exists_ && existing.HasOtherLinks();
     existing.Close();
+    if (linked)
+        return;
     for (int attempt = 0;; ++attempt) {
-        tempName_ = target_ + "." + std::to_string(ZORNIK_GETPID()) + "-" +
-                    std::to_string(tempCounter++) + ".tmp";
+        tempName_ = NewTemporaryName(target_);
         try {
             file_ = TOsFile::CreateNew(tempName_);
             break;
@@ -137,8 +195,9 @@ void TTextFileWriter::Commit() {
         file_.Sync();
         file_.Close();
         try {
-            ReplaceFileWith(tempName_, target_);
+            ReplaceFileWith(tempName_, target_, NewTemporaryName(target_));
             tempName_.clear();
+            RemoveLeftovers(target_);
             return;
         } catch (const EInOutError& e) {
             if (!exists_ || !ReplaceRefused(e.ErrorCode()))
@@ -147,4 +206,5 @@ void TTextFileWriter::Commit() {
         DropTemporaryFile();
     }
     RewriteFileInPlace(target_, content_);
+    RemoveLeftovers(target_);
 }

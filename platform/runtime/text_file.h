@@ -36,9 +36,11 @@ private:
 // the lines go to a new temporary file beside it, which takes the old file's
 // owner, group and mode and replaces it only in Commit. Where that cannot be
 // done (a directory without write access, a file that would change owner,
-// a rename that another program's handle refuses), Commit writes the lines
-// over the old file in place and puts the old content back if that fails.
-// No temporary file outlives the writer. Meant for small files: the lines
+// a file with several names (hard links), a replace that another program's
+// handle refuses), Commit writes the lines over the old file in place and
+// puts the old content back if that fails. No temporary file outlives the
+// writer, and a successful Commit removes those that writers killed midway
+// left behind. Meant for small files: the lines
 // are also kept in memory.
 class TTextFileWriter {
 public:

@@ -43,6 +43,30 @@ char32_t NextUtf8Character(std::string_view text, std::size_t& pos) {
     return c;
 }
 
+bool IsUtf8(std::string_view text, bool cut) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = NextUtf8Character(text, pos);
+        if (c < 0xDC00 || c > 0xDCFF)
+            continue;
+        if (!cut)
+            return false;
+        const auto lead = static_cast<unsigned char>(text[start]);
+        const std::size_t length = lead > 0xF4    ? 0
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC2 ? 2
+                                                  : 0;
+        if (length <= text.size() - start)
+            return false;
+        for (std::size_t i = start + 1; i < text.size(); ++i)
+            if (!IsContinuation(static_cast<unsigned char>(text[i])))
+                return false;
+        return true;
+    }
+    return true;
+}
+
 std::size_t Utf8Length(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); ++count)

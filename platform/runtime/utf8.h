@@ -3,6 +3,7 @@
 // may be several bytes long, while the times file's limit counts characters.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The character starting at `pos`, with `pos` moved past it. A byte that
@@ -15,6 +16,15 @@ std::size_t Utf8Length(std::string_view text);
 
 // The first `count` characters of the text (all of it when shorter).
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
+
+// Whether the text is well-formed UTF-8. With `cut`, a sequence broken off
+// at the very end (the rest of it was not kept) is no fault.
+bool IsUtf8(std::string_view text, bool cut);
+
+// Text in the system's ANSI code page, as UTF-8: the text files of earlier
+// versions of the program on Windows. Where the system has no such code page
+// (Linux), the bytes as they are.
+std::string AnsiToUtf8(std::string_view text);
 
 // Upper case of one character by the system's Unicode rules (C.UTF-8 on
 // Linux, the invariant locale on Windows); other characters unchanged.

@@ -25,6 +25,10 @@ void TWin32Desktop::ShowWarningBox(const std::string& caption, const std::string
                 MB_ICONWARNING | MB_OK | MB_TOPMOST);
 }
 
+unsigned TWin32Desktop::DoubleClickTime() {
+    return GetDoubleClickTime();
+}
+
 bool TWin32Desktop::MessageBeep(unsigned type) {
     return ::MessageBeep(type) != FALSE;
 }

@@ -23,6 +23,7 @@ public:
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
     // The same with the warning icon.
     void ShowWarningBox(const std::string& caption, const std::string& text) override;
+    unsigned DoubleClickTime() override;
     bool MessageBeep(unsigned type) override;
     // ShellExecuteW "open" on the file, owned by the form's window; true when
     // the shell took the request (a result above 32).

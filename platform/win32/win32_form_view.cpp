@@ -232,6 +232,13 @@ LRESULT TWin32FormView::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return mayEnd ? TRUE : FALSE;
     }
+    case WM_ENDSESSION:
+        // The session ends: the program with it, whatever box is open. No
+        // timer or worker may act in the moments before Windows ends the
+        // process.
+        if (wParam && Application)
+            Application->Terminate();
+        return 0;
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(hwnd_, &client);

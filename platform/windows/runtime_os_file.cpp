@@ -3,6 +3,7 @@
 #include "platform/runtime/os_file.h"
 
 #include <optional>
+#include <vector>
 
 #include <windows.h>
 
@@ -93,22 +94,65 @@ void TOsFile::Close() {
         RaiseLastOsError();
 }
 
+bool TOsFile::HasOtherLinks() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle_, &info) && info.nNumberOfLinks > 1;
+}
+
 bool TOsFile::TakeOwnerAndModeOf(const std::string&) {
-    // The new file takes its access rights from its directory, as a file
-    // created anew in place would.
+    // ReplaceFile gives the new file the old one's rights and attributes.
     return true;
 }
 
-void ReplaceFileWith(const std::string& source, const std::string& target) {
-    if (!MoveFileExA(source.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        RaiseLastOsError();
+namespace {
+
+// The name made absolute against the current directory, or as it is.
+std::string FullPath(const std::string& name) {
+    char path[MAX_PATH];
+    const DWORD length = GetFullPathNameA(name.c_str(), MAX_PATH, path, nullptr);
+    return length == 0 || length >= MAX_PATH ? name : std::string(path, length);
+}
+
+} // namespace
+
+void ReplaceFileWith(const std::string& source, const std::string& target,
+                     const std::string& spare) {
+    // The replaced file's security, attributes (hidden, ...) and creation
+    // time go to the new one, as a rewrite in place would keep them. The old
+    // file goes to the spare name, which is ours to delete, rather than to
+    // one the system picks and may leave behind. Full paths: Wine refuses
+    // relative ones.
+    if (ReplaceFileA(FullPath(target).c_str(), FullPath(source).c_str(), FullPath(spare).c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        DeleteFileA(spare.c_str());
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // Both files are where they were; the spare is a copy at most.
+        DeleteFileA(spare.c_str());
+        throw EInOutError(static_cast<int>(error));
+    }
+    // No file to replace: there was none, or the failed replace left the old
+    // one under the spare name. The new one takes the name.
+    if (MoveFileExA(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(spare.c_str());
+        return;
+    }
+    const DWORD moveError = GetLastError();
+    MoveFileExA(spare.c_str(), target.c_str(), 0);
+    throw EInOutError(static_cast<int>(moveError));
 }
 
 bool ReplaceRefused(int errorCode) {
-    // A reader without delete sharing makes the rename fail with one of
-    // these, where writing the file itself is still allowed.
-    return errorCode == ERROR_CODE_ACCESS_DENIED || errorCode == ERROR_CODE_SHARING_VIOLATION;
+    // A reader without delete sharing makes the replace fail with one of
+    // these, where writing the file itself is still allowed; so does a
+    // replace that could not finish with both files still in place.
+    return errorCode == ERROR_CODE_ACCESS_DENIED || errorCode == ERROR_CODE_SHARING_VIOLATION ||
+           errorCode == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           errorCode == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+           errorCode == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
 }
 
 namespace {
@@ -171,6 +215,66 @@ void RewriteFileInPlace(const std::string& name, const std::string& content) {
 }
 
 void DeleteFileQuietly(const std::string& name) noexcept {
+    DeleteFileA(name.c_str());
+}
+
+namespace {
+
+// One of the token's SIDs, as TOKEN_USER or TOKEN_OWNER bring it.
+bool TokenSidIs(HANDLE token, TOKEN_INFORMATION_CLASS which, PSID sid) {
+    DWORD needed = 0;
+    GetTokenInformation(token, which, nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    std::vector<char> data(needed);
+    if (!GetTokenInformation(token, which, data.data(), needed, &needed))
+        return false;
+    PSID own = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid
+                                  : reinterpret_cast<TOKEN_OWNER*>(data.data())->Owner;
+    return EqualSid(own, sid) != FALSE;
+}
+
+// Whether the file belongs to this process's user, or to the owner it gives
+// the files it makes (the administrators, for an elevated program).
+bool OwnedByThisProcess(const std::string& name) {
+    DWORD size = 0;
+    GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<char> descriptor(size);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetFileSecurityA(name.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), size,
+                          &size) ||
+        !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner)
+        return false;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    const bool ours = TokenSidIs(token, TokenUser, owner) || TokenSidIs(token, TokenOwner, owner);
+    CloseHandle(token);
+    return ours;
+}
+
+bool OtherProcessRunning(unsigned long long pid) {
+    if (pid == GetCurrentProcessId() || pid > MAXDWORD)
+        return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to look at
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+} // namespace
+
+void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept {
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        OtherProcessRunning(pid) || !OwnedByThisProcess(name))
+        return;
     DeleteFileA(name.c_str());
 }
 

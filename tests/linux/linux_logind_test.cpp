@@ -212,7 +212,7 @@ TEST_F(LinuxLogindTest, RequestsFromSeveralThreads) {
 
 // Standby and hibernation return as SetSystemPowerState does: after the
 // resume, at once when refused, and after the bound when the sleep never
-// begins. The bound covers only the start: a long sleep is waited out.
+// begins. A sleep longer than the start's bound is waited out.
 TEST_F(LinuxLogindTest, SleepRequestsReturnWhenTheMachineIsBack) {
     using namespace std::chrono;
     const std::string emit =
@@ -270,6 +270,56 @@ TEST_F(LinuxLogindTest, SleepRequestEndsWhenLogindGoesAway) {
     const auto start = steady_clock::now();
     EXPECT_FALSE(backend->SetSystemPowerState(false, true));
     EXPECT_GE(steady_clock::now() - start, milliseconds(300));
+}
+
+class LinuxLogindWithSystemdTest : public LinuxLogindTest {
+protected:
+    LinuxLogindWithSystemdTest() : LinuxLogindTest(Options()) {}
+
+    static TMockLogindOptions Options() {
+        TMockLogindOptions options;
+        options.startSystemd = true;
+        return options;
+    }
+};
+
+// The wait after the sleep began is bounded too, in time awake; and a sleep
+// whose systemd job failed (logind resumes all the same) is a failure, as
+// SetSystemPowerState reports one.
+TEST_F(LinuxLogindWithSystemdTest, SleepThatNeverEndsOrWhoseJobFailedIsAFailure) {
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        std::function<bool()> setUp;
+        bool result;
+        milliseconds atLeast;
+    };
+    const Case cases[] = {
+        {"never resumes",
+         [&] {
+             return mock.SetSleepMethods(
+                 "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', "
+                 "[True])");
+         },
+         false, milliseconds(600)},
+        {"job failed", [&] { return mock.SleepOnRequest(milliseconds(100), "failed"); }, false,
+         milliseconds(100)},
+        {"job done", [&] { return mock.SleepOnRequest(milliseconds(100), "done"); }, true,
+         milliseconds(100)},
+    };
+    // A start bound far beyond the sleep bound: the sleep's own bound ends the wait.
+    auto backend = MakeLogindPowerBackend(seconds(600), milliseconds(600));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.setUp());
+        for (bool suspend : {true, false}) {
+            const auto start = steady_clock::now();
+            EXPECT_EQ(backend->SetSystemPowerState(suspend, true), c.result) << suspend;
+            const auto took = steady_clock::now() - start;
+            EXPECT_GE(took, c.atLeast) << suspend;
+            EXPECT_LT(took, seconds(300)) << suspend;
+        }
+    }
 }
 
 class LinuxLogindRefusingTest : public LinuxLogindTest {

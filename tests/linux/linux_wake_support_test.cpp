@@ -188,11 +188,18 @@ protected:
         clock = Today() + EncodeTime(6, 0, 0, 0);
         return Start(); // the wake time 07:45 is ahead
     }
+    // The box waits until the switch has stayed ticked past the double-click time.
+    void PastDoubleClickTime() {
+        Loop().RunFor(static_cast<int>(Desktop().DoubleClickTime()) + 200);
+    }
 };
 
 TEST_F(WakeWarningTest, NoWakeClockWarnsOncePerRunAndTheAlarmStaysArmed) {
     TForm1& f = StartAtSix();
     f.CheckBox1->UserClick();
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty()); // not before the double-click time
+
+    PastDoubleClickTime();
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const auto box = Desktop().WarningBoxes()[0];
     EXPECT_EQ(box.Caption, "Зорник");
@@ -207,7 +214,24 @@ TEST_F(WakeWarningTest, NoWakeClockWarnsOncePerRunAndTheAlarmStaysArmed) {
     f.CheckBox1->UserClick();
     f.CheckBox1->UserClick();
     f.CheckBox2->UserClick();
+    PastDoubleClickTime();
     EXPECT_TRUE(f.CheckBox1->Checked());
+    EXPECT_EQ(Desktop().WarningBoxes().size(), 1u);
+}
+
+// A double click toggles the switch twice, as on Windows: it ends clear, and
+// no box took the second press or comes afterwards.
+TEST_F(WakeWarningTest, DoubleClickLeavesTheSwitchClearWithoutABox) {
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    f.CheckBox1->UserClick();
+    PastDoubleClickTime();
+    EXPECT_FALSE(f.CheckBox1->Checked());
+    EXPECT_FALSE(f.pwrAPMScheduler1->Enabled());
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+    // The next tick that stays warns as usual.
+    f.CheckBox1->UserClick();
+    PastDoubleClickTime();
     EXPECT_EQ(Desktop().WarningBoxes().size(), 1u);
 }
 
@@ -223,6 +247,7 @@ TEST_F(WakeWarningTest, NoBoxWhenTheMachineCanBeWokenOrNothingIsArmed) {
     fake.InstallHook();
     f.DateTimePicker1->UserEdit(EncodeTime(7, 45, 0, 0));
     f.CheckBox1->UserClick();
+    PastDoubleClickTime();
     EXPECT_TRUE(f.CheckBox1->Checked());
     EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
 }
@@ -235,6 +260,7 @@ TEST_F(WakeWarningTest, ARuntimeDirectoryTheHookDoesNotSeeIsNamed) {
     TEnvScope noSession("XDG_RUNTIME_DIR", nullptr);
     TForm1& f = StartAtSix();
     f.CheckBox1->UserClick();
+    PastDoubleClickTime();
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const std::string text = Desktop().WarningBoxes()[0].Text;
     EXPECT_THAT(text, HasSubstr("не видит время будильника"));
@@ -248,6 +274,7 @@ TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {
     fake.AddWakeClock();
     TForm1& f = StartAtSix();
     f.CheckBox1->UserClick();
+    PastDoubleClickTime();
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const std::string text = Desktop().WarningBoxes()[0].Text;
     EXPECT_THAT(text, HasSubstr("не проснется в назначенное время из спящего режима"));

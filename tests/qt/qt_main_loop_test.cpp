@@ -1,4 +1,5 @@
 #include "platform/framework/application.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_main_loop.h"
 #include "tests/qt/qt_app.h"
 #include "tests/support/recording_desktop.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,39 @@ TEST_F(QtMainLoopTest, ExceptionEscapingAPostedCallOrTickShowsTheErrorBox) {
     EXPECT_EQ(desktop.ErrorBoxes()[0].Caption, "Зорник");
     EXPECT_EQ(desktop.ErrorBoxes()[0].Text, "'x' is not a valid time.");
     EXPECT_EQ(desktop.ErrorBoxes()[1].Text, "tick failed.");
+}
+
+// A close that ends the program ends it whatever box is open, as the quit
+// message does on Windows: the box returns, Run returns, and the next Run
+// runs as usual.
+TEST_F(QtMainLoopTest, QuitEndsTheMessageBoxesOpenInsideRun) {
+    TQtDesktop desktop;
+    std::vector<std::string> events;
+    loop_->Post([&] {
+        QTimer::singleShot(100, [&] {
+            events.push_back("quit");
+            loop_->Quit();
+            // Opened after the quit, before Run came back: ends at once.
+            desktop.ShowErrorBox("Зорник", "second");
+            events.push_back("second box returned");
+        });
+        desktop.ShowWarningBox("Зорник", "first");
+        events.push_back("first box returned");
+    });
+    bool timedOut = false;
+    QTimer::singleShot(10000, [&] {
+        timedOut = true;
+        QCoreApplication::exit();
+    });
+    loop_->Run();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"quit", "second box returned", "first box returned"}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    int ticks = 0;
+    auto timer = loop_->StartTimer(10, [&] { ++ticks; });
+    EXPECT_TRUE(RunUntil([&] { return ticks >= 3; }));
 }
 
 } // namespace

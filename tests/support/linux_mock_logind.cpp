@@ -150,12 +150,15 @@ TMockLogind::TMockLogind(TMockLogindOptions options) {
     if (!StartBus(options.busConfig))
         return;
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
-    if (options.startLogind)
-        StartLogind(options.parameters);
+    if (options.startLogind && StartLogind(options.parameters) && options.startSystemd)
+        StartMock({"org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                   "org.freedesktop.systemd1.Manager"},
+                  "org.freedesktop.systemd1", dir_ + "/systemd.log", systemdPid_);
 }
 
 TMockLogind::~TMockLogind() {
     ReleaseInhibitors();
+    Stop(systemdPid_);
     Stop(logindPid_);
     Stop(busPid_);
     if (hadAddress_)
@@ -199,26 +202,34 @@ bool TMockLogind::StartBus(const std::string& config) {
 }
 
 bool TMockLogind::StartLogind(const std::string& parameters) {
-    std::vector<std::string> argv{kPython,  "-m",        "dbusmock", "--template",
-                                  "logind", "--logfile", logFile_};
+    std::vector<std::string> args{"--template", "logind", "--logfile", logFile_};
     if (!parameters.empty()) {
-        argv.push_back("--parameters");
-        argv.push_back(parameters);
+        args.push_back("--parameters");
+        args.push_back(parameters);
     }
-    logindPid_ = Spawn(argv, -1, dir_ + "/logind.log", {"DBUS_SYSTEM_BUS_ADDRESS=" + address_});
-    if (logindPid_ <= 0) {
-        error_ = "cannot start the logind mock";
+    return StartMock(args, kLogin, dir_ + "/logind.log", logindPid_);
+}
+
+// Starts dbusmock with `args` on the private system bus and waits until it
+// owns `name`.
+bool TMockLogind::StartMock(const std::vector<std::string>& args, const char* name,
+                            const std::string& log, pid_t& pid) {
+    std::vector<std::string> argv{kPython, "-m", "dbusmock", "--system"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid = Spawn(argv, -1, log, {"DBUS_SYSTEM_BUS_ADDRESS=" + address_});
+    if (pid <= 0) {
+        error_ = std::string("cannot start the mock of ") + name;
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!NameHasOwner(address_, kLogin)) {
-        if (Exited(logindPid_)) {
-            logindPid_ = -1;
-            error_ = "the logind mock ended (see " + dir_ + "/logind.log)";
+    while (!NameHasOwner(address_, name)) {
+        if (Exited(pid)) {
+            pid = -1;
+            error_ = std::string("the mock of ") + name + " ended (see " + log + ")";
             return false;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            error_ = "the logind mock did not claim its name";
+            error_ = std::string("the mock of ") + name + " did not claim its name";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -307,13 +318,30 @@ bool TMockLogind::SetSleepMethods(const std::string& code) {
     return ok;
 }
 
-bool TMockLogind::SleepOnRequest(std::chrono::milliseconds asleep) {
+bool TMockLogind::SleepOnRequest(std::chrono::milliseconds asleep, const std::string& jobResult) {
     const std::string emit =
         "self.EmitSignal('org.freedesktop.login1.Manager', 'PrepareForSleep', 'b', ";
-    // The lambda takes the mock as a default: it cannot see the method's locals.
-    return SetSleepMethods(emit + "[True])\nfrom gi.repository import GLib\nGLib.timeout_add(" +
-                           std::to_string(asleep.count()) + ", lambda self=self: " + emit +
-                           "[False]))");
+    auto code = [&](const std::string& target) {
+        std::string jobEnd;
+        if (!jobResult.empty())
+            jobEnd = "    import dbus\n"
+                     "    dbus.SystemBus().get_object('org.freedesktop.systemd1', "
+                     "'/org/freedesktop/systemd1').EmitSignal("
+                     "'org.freedesktop.systemd1.Manager', 'JobRemoved', 'uoss', "
+                     "[dbus.UInt32(7), dbus.ObjectPath('/org/freedesktop/systemd1/job/7'), '" +
+                     target + "', '" + jobResult +
+                     "'], dbus_interface='org.freedesktop.DBus.Mock')\n";
+        // The function takes the mock as a default: it cannot see the method's locals.
+        return emit + "[True])\nfrom gi.repository import GLib\ndef resume(self=self):\n" + jobEnd +
+               "    " + emit + "[False])\nGLib.timeout_add(" + std::to_string(asleep.count()) +
+               ", resume)";
+    };
+    const bool ok = CallMock("AddMethod", "sssss", kManager, "Suspend", "b", "",
+                             code("suspend.target").c_str()) &&
+                    CallMock("AddMethod", "sssss", kManager, "Hibernate", "b", "",
+                             code("hibernate.target").c_str());
+    TakeCalls();
+    return ok;
 }
 
 bool TMockLogind::RefuseSleep() {

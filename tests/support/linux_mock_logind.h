@@ -15,6 +15,9 @@
 struct TMockLogindOptions {
     // Start the logind mock (false: the bus alone, logind absent).
     bool startLogind = true;
+    // Also a bare systemd manager on the bus, whose JobRemoved signals
+    // SleepOnRequest can send.
+    bool startSystemd = false;
     // JSON parameters of the template, e.g. {"CanHibernate": "na"}.
     std::string parameters;
     // The bus configuration (tests/data/mock_system_bus.conf).
@@ -53,8 +56,10 @@ public:
     // Makes Suspend and Hibernate act as logind does for a machine that
     // sleeps: PrepareForSleep(true) at once, PrepareForSleep(false) after
     // `asleep`. Without this they answer and nothing follows, as when a
-    // sleep never begins.
-    bool SleepOnRequest(std::chrono::milliseconds asleep);
+    // sleep never begins. With a `jobResult` (needs startSystemd), systemd's
+    // JobRemoved for the sleep's target with that result comes just before
+    // the resume, as the end of the job that carried the sleep out.
+    bool SleepOnRequest(std::chrono::milliseconds asleep, const std::string& jobResult = "");
     // Makes Suspend and Hibernate answer with an error, as logind refusing.
     bool RefuseSleep();
     // Replaces Suspend and Hibernate with `code` (python, dbusmock's AddMethod).
@@ -72,6 +77,8 @@ public:
 private:
     bool StartBus(const std::string& config);
     bool StartLogind(const std::string& parameters);
+    bool StartMock(const std::vector<std::string>& args, const char* name, const std::string& log,
+                   pid_t& pid);
     bool CallMock(const char* method, const char* types, ...);
 
     std::string error_;
@@ -80,6 +87,7 @@ private:
     std::string logFile_;
     pid_t busPid_ = -1;
     pid_t logindPid_ = -1;
+    pid_t systemdPid_ = -1;
     std::size_t callsTaken_ = 0;
     std::vector<int> inhibitors_;
     bool hadAddress_ = false;

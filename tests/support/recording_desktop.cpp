@@ -10,6 +10,16 @@ void TRecordingDesktop::SetPrimaryScreenHeight(int height) {
     screenHeight_ = height;
 }
 
+unsigned TRecordingDesktop::DoubleClickTime() {
+    std::lock_guard lock(mutex_);
+    return doubleClickTime_;
+}
+
+void TRecordingDesktop::SetDoubleClickTime(unsigned ms) {
+    std::lock_guard lock(mutex_);
+    doubleClickTime_ = ms;
+}
+
 void TRecordingDesktop::ShowErrorBox(const std::string& caption, const std::string& text) {
     {
         std::lock_guard lock(mutex_);

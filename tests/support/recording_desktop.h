@@ -23,11 +23,13 @@ public:
     int PrimaryScreenHeight() override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
     void ShowWarningBox(const std::string& caption, const std::string& text) override;
+    unsigned DoubleClickTime() override;
     bool MessageBeep(unsigned type) override;
     bool ShellOpen(TForm* owner, const std::string& file) override;
     void ReportUserActivity() override;
 
     void SetPrimaryScreenHeight(int height);
+    void SetDoubleClickTime(unsigned ms);
 
     std::vector<TErrorBox> ErrorBoxes();
     std::vector<TErrorBox> WarningBoxes();
@@ -47,6 +49,8 @@ private:
 
     std::mutex mutex_;
     int screenHeight_ = 768;
+    // Windows' default.
+    unsigned doubleClickTime_ = 500;
     std::vector<TErrorBox> errorBoxes_;
     std::vector<TErrorBox> warningBoxes_;
     std::vector<unsigned> beeps_;

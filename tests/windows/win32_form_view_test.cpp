@@ -335,6 +335,9 @@ TEST_F(Win32FormViewTest, CloseRequestsSaveTheTimesOrAreRefused) {
     // The system's end-of-session question saves and lets the session end.
     EXPECT_EQ(SendMessageW(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_TRUE(std::filesystem::exists(times));
+    // Cancelled by another program: the program runs on.
+    SendMessageW(Window(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(App().Terminated());
 
     // A times file that cannot be written refuses both, with the error box.
     std::filesystem::remove(times);
@@ -351,6 +354,15 @@ TEST_F(Win32FormViewTest, CloseRequestsSaveTheTimesOrAreRefused) {
     EXPECT_FALSE(IsWindowVisible(Window()));
     EXPECT_TRUE(App().Terminated());
     EXPECT_TRUE(std::filesystem::is_regular_file(times));
+}
+
+// The session ends: so does the program, whatever box may be open.
+TEST_F(Win32FormViewTest, EndOfSessionEndsTheProgram) {
+    SKIP_WITHOUT_WINDOWS();
+    Show();
+    EXPECT_EQ(SendMessageW(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(App().Terminated());
 }
 
 } // namespace

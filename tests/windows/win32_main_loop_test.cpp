@@ -36,10 +36,10 @@ BOOL CALLBACK MatchBox(HWND hwnd, LPARAM p) {
     return TRUE;
 }
 
-// The message box of this thread whose caption is `caption`, if one is open.
-HWND FindMessageBox(const std::wstring& caption) {
+// The message box of the thread whose caption is `caption`, if one is open.
+HWND FindMessageBox(const std::wstring& caption, DWORD thread = GetCurrentThreadId()) {
     TBoxSearch search{caption};
-    EnumThreadWindows(GetCurrentThreadId(), MatchBox, reinterpret_cast<LPARAM>(&search));
+    EnumThreadWindows(thread, MatchBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -179,6 +179,41 @@ TEST(Win32MainLoop, ErrorBoxKeepsPostedCallsAndTimersFlowing) {
     EXPECT_GE(ticksWhileOpen, 1);
     EXPECT_EQ(boxOwner, applicationWindow.Handle());
     EXPECT_NE(std::find(boxTexts.begin(), boxTexts.end(), Widen(text)), boxTexts.end());
+}
+
+// The quit ends every modal loop: a close accepted while a box is open ends
+// the box and then Run.
+TEST(Win32MainLoop, QuitEndsAnOpenMessageBoxAndRun) {
+    SKIP_WITHOUT_WINDOWS();
+    TWin32ApplicationWindow applicationWindow;
+    TWin32MainLoop loop;
+    TWin32Desktop desktop(applicationWindow.Handle());
+    bool returned = false;
+    loop.Post([&] {
+        // Runs inside the box's own loop.
+        loop.Post([&] { loop.Quit(); });
+        desktop.ShowWarningBox("Зорник", "box");
+        returned = true;
+    });
+    // Should the box stay, it is closed from outside after a while, so that
+    // the fault fails the test instead of hanging it.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> rescued{false};
+    const DWORD mainThread = GetCurrentThreadId();
+    std::thread rescue([&] {
+        for (int i = 0; i < 200 && !ended; ++i)
+            Sleep(100);
+        if (HWND box = ended ? nullptr : FindMessageBox(Widen("Зорник"), mainThread)) {
+            rescued = true;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            loop.Quit();
+        }
+    });
+    loop.Run();
+    ended = true;
+    rescue.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(rescued);
 }
 
 TEST(Win32ApplicationWindow, CarriesTheTitleAndGetsTheToolWindowStyle) {
