@@ -61,6 +61,8 @@ TWakeFile Judge(std::string_view contents, int64_t now) {
 // A runtime root with one user's directory, as the hook reads it.
 std::string root, wakePath;
 constexpr int64_t Present = 1800000000; // January 2027
+// As the sleep hook passes over moments this close to the sleep.
+constexpr int64_t MarginSeconds = 60;
 
 void RemoveRoot() {
     const std::string user = wakePath.substr(0, wakePath.rfind("/zornik/"));
@@ -103,10 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || close(fd) != 0)
         Fail("cannot write the fixture", wakePath, 0);
     const TWakeFile expected = Judge(contents, Present);
-    const std::optional<int64_t> read = EarliestWakeMoment(root, Present);
-    const std::optional<int64_t> wanted =
-        expected.verdict == TWakeFileVerdict::Valid ? std::optional(expected.moment) : std::nullopt;
-    if (read != wanted)
-        Fail("moment read differs", contents, Present);
+    // A valid moment is read unless it falls within the margin before the sleep.
+    for (const int64_t margin : {int64_t{0}, MarginSeconds}) {
+        const std::optional<TWakeSource> read = EarliestWakeMoment(root, Present, margin);
+        const bool wanted =
+            expected.verdict == TWakeFileVerdict::Valid && expected.moment - Present >= margin;
+        if (read.has_value() != wanted ||
+            (read && (read->moment != expected.moment || read->uid != getuid())))
+            Fail("moment read differs", contents, Present);
+    }
     return 0;
 }
