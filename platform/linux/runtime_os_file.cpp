@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <signal.h>
@@ -247,4 +248,22 @@ std::string ResolveFileName(const std::string& name) {
     std::string result(resolved);
     free(resolved);
     return result;
+}
+
+std::vector<std::string> FolderEntryNames(const std::string& folder) noexcept {
+    std::vector<std::string> names;
+    try {
+        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (!dir)
+            return names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    } catch (...) {
+        // Out of memory: the names so far.
+    }
+    return names;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class TOsFile {
 public:
@@ -78,6 +79,9 @@ void DeleteFileQuietly(const std::string& name) noexcept;
 // regular file of this user's and `pid` is no other running process: what
 // a writer that was killed midway left behind.
 void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) noexcept;
+// The names of the entries of the folder `folder` ("" is the current one),
+// without "." and ".."; none when it cannot be read.
+std::vector<std::string> FolderEntryNames(const std::string& folder) noexcept;
 // The file a name finally stands for (symbolic links followed), or the name
 // itself when it does not exist or the system has no such links.
 std::string ResolveFileName(const std::string& name);

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #ifdef _WIN32
@@ -54,20 +53,23 @@ bool TemporaryNamePid(const std::string& name, const std::string& file, unsigned
 
 // Temporary files of this file that a writer killed midway left behind.
 void RemoveLeftovers(const std::string& target) noexcept {
-    namespace fs = std::filesystem;
+#ifdef _WIN32
+    const char* const separators = "/\\:";
+#else
+    const char* const separators = "/";
+#endif
     try {
-        const fs::path path(target);
-        const std::string file = path.filename().string();
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
+        // The folder as written, with its separator: "" for the current one.
+        const std::size_t slash = target.find_last_of(separators);
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string file = target.substr(folder.size());
+        for (const std::string& name : FolderEntryNames(folder)) {
             unsigned long long pid = 0;
-            if (TemporaryNamePid(it->path().filename().string(), file, pid))
-                DeleteStaleTemporaryFile(it->path().string(), pid);
+            if (TemporaryNamePid(name, file, pid))
+                DeleteStaleTemporaryFile(folder + name, pid);
         }
     } catch (...) {
-        // A name the system cannot spell here: left alone.
+        // Out of memory: left for the next write.
     }
 }
 

@@ -281,3 +281,22 @@ void DeleteStaleTemporaryFile(const std::string& name, unsigned long long pid) n
 std::string ResolveFileName(const std::string& name) {
     return name;
 }
+
+std::vector<std::string> FolderEntryNames(const std::string& folder) noexcept {
+    std::vector<std::string> names;
+    try {
+        WIN32_FIND_DATAA entry;
+        const HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    } catch (...) {
+        // Out of memory: the names so far.
+    }
+    return names;
+}
