@@ -1,28 +1,102 @@
 #!/usr/bin/env bash
 # Builds every preset and runs all their tests: the desktop build, the two
-# sanitizer builds and the Windows build under Wine. The 32-bit Windows build
-# is only built: this machine's kernel runs no 32-bit programs.
+# sanitizer builds, the Windows build under Wine, the virtual machine, the
+# Debian package, the fuzz targets and the programs users get. The 32-bit
+# Windows program is built once, by the release step: this machine's kernel
+# runs no 32-bit programs. Each stage's wall time is printed at the end, also
+# when a stage fails.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
-./scripts/setup.sh test
-presets=(${ZORNIK_PRESETS:-linux linux-asan linux-tsan windows windows-i686})
+logs=$src/build/stages
+mkdir -p "$logs"
+rm -f "$logs"/*
+timings=()
+declare -A background=()
+begin=$SECONDS
+
+record() { # record NAME SECONDS STATUS
+    local mark=""
+    [ "$3" -eq 0 ] || mark="  FAILED (status $3)"
+    timings+=("$(printf '%-26s %6d s%s' "$1" "$2" "$mark")")
+}
+end_tree() {
+    local child
+    for child in $(pgrep -P "$1"); do end_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
+report() {
+    local status=$? line
+    # A stage left running in the background after a failure is ended.
+    local pid
+    for pid in "${background[@]}"; do end_tree "$pid"; done
+    echo "== stage times (wall clock)"
+    for line in "${timings[@]}"; do echo "$line"; done
+    printf '%-26s %6d s\n' total $((SECONDS - begin))
+    exit $status
+}
+trap report EXIT
+
+# stage NAME COMMAND...: runs it in the foreground and keeps its time.
+stage() {
+    local name=$1 start=$SECONDS status=0
+    shift
+    echo "== $name"
+    "$@" || status=$?
+    record "$name" $((SECONDS - start)) $status
+    return $status
+}
+
+# A stage that needs about one core runs beside another one: its output goes
+# to a log that is shown when it is joined.
+stage_in_background() {
+    local name=$1
+    shift
+    echo "== $name (in the background, log $logs/$name.log)"
+    (
+        start=$SECONDS status=0
+        "$@" >"$logs/$name.log" 2>&1 </dev/null || status=$?
+        echo "$((SECONDS - start)) $status" >"$logs/$name.status"
+    ) &
+    background[$name]=$!
+}
+join_stage() {
+    local name=$1 seconds status
+    wait "${background[$name]}" || true
+    unset "background[$name]"
+    echo "== $name (joined)"
+    cat "$logs/$name.log"
+    read -r seconds status <"$logs/$name.status"
+    record "$name" "$seconds" "$status"
+    return "$status"
+}
+
+stage setup ./scripts/setup.sh test
+
+build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}
+presets=(${ZORNIK_PRESETS:-linux linux-asan linux-tsan windows})
 for preset in "${presets[@]}"; do
-    echo "== $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    stage "build $preset" build "$preset"
     case $preset in
-    windows-i686) ;;
+    windows-i686 | *-release) ;;
     # Wine draws windows only on an X display: the window tests get a private one.
-    windows) xvfb-run -a ctest --preset "$preset" ;;
-    *) ctest --preset "$preset" ;;
+    windows) stage "test $preset" xvfb-run -a ctest --preset "$preset" ;;
+    *) stage "test $preset" ctest --preset "$preset" ;;
     esac
 done
-# A virtual machine suspended to RAM and woken by the program, a few minutes.
-if [[ " ${presets[*]} " == *" linux "* ]]; then ./tests/vm/vm_test.sh build/linux; fi
-# The Debian package: built, installed, checked and removed again.
-if [[ " ${presets[*]} " == *" linux "* ]]; then ./tests/package/deb_install_test.sh; fi
-# The fuzz targets, about a minute each (ZORNIK_FUZZ_SECONDS).
-./fuzz/run.sh
+
+# The fuzz targets (a minute each, ZORNIK_FUZZ_SECONDS) take one core; the
+# virtual machine's emulated processor the other.
+stage_in_background fuzz ./fuzz/run.sh
+if [[ " ${presets[*]} " == *" linux "* ]]; then
+    # A virtual machine suspended to RAM and woken by the program, a few minutes.
+    stage "virtual machine" ./tests/vm/vm_test.sh build/linux
+    # The Debian package: built, installed, checked and removed again.
+    stage "debian package" ./tests/package/deb_install_test.sh
+fi
+join_stage fuzz
 # The programs users get: built, checked (system DLLs only, at most 1 MiB) and packed.
-./scripts/release.sh
+stage release ./scripts/release.sh
