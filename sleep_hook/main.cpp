@@ -98,6 +98,8 @@ void ArmAlarm(const TRoots& roots, int64_t now, TSleepKind kind) {
                "setting its alarm all the same",
                rtc.Name().c_str());
     const int64_t margin = SleepMarginSeconds(kind, ReadMemoryFigures(roots.sysfs));
+    syslog(LOG_INFO, "the machine takes up to %lld s to go down into this %s",
+           static_cast<long long>(margin), kind == TSleepKind::Suspend ? "suspend" : "sleep");
     ArmAlarm(rtc, roots.state, *source, now, margin);
 }
 
