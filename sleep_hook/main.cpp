@@ -77,7 +77,8 @@ void UndoAlarm(const TRoots& roots, int64_t now) {
                static_cast<long long>(record->previous), rtc.Name().c_str());
 }
 
-void ArmAlarm(const TRoots& roots, int64_t now, TSleepKind kind) {
+// Sets the clock for the earliest moment published, before a sleep of `kind`.
+void ArmForSleep(const TRoots& roots, int64_t now, TSleepKind kind) {
     const auto source = EarliestWakeMoment(roots.runtime, now, 0);
     if (!source) {
         syslog(LOG_INFO, "no wake moment published: no wake alarm set");
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         // A record left by a run whose "post" never came is taken back first.
         UndoAlarm(roots, now);
         const char* action = std::getenv("SYSTEMD_SLEEP_ACTION");
-        ArmAlarm(roots, now, SleepKindOf(argc > 2 ? argv[2] : "", action ? action : ""));
+        ArmForSleep(roots, now, SleepKindOf(argc > 2 ? argv[2] : "", action ? action : ""));
     } else if (phase == "post") {
         UndoAlarm(roots, now);
     } else {
