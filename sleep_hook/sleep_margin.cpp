@@ -23,7 +23,7 @@ constexpr int64_t UnknownImageBytes = 2'000'000'000;
 std::optional<int64_t> ParseNumber(std::string_view text) {
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end == text.data() || value < 0)
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
         return std::nullopt;
     return value;
 }
