@@ -61,7 +61,7 @@ TWakeFile Judge(std::string_view contents, int64_t now) {
 // A runtime root with one user's directory, as the hook reads it.
 std::string root, wakePath;
 constexpr int64_t Present = 1800000000; // January 2027
-// As the sleep hook passes over moments this close to the sleep.
+// A margin the reader is asked to keep: none, and a minute.
 constexpr int64_t MarginSeconds = 60;
 
 void RemoveRoot() {

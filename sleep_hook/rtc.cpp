@@ -93,7 +93,7 @@ std::optional<int64_t> TRtc::WakeAlarm() const {
     return value;
 }
 
-bool TRtc::SetWakeAlarm(int64_t moment) const {
+int TRtc::SetWakeAlarm(int64_t moment) const {
     const std::string path = dir_ + "/wakealarm";
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%lld\n", static_cast<long long>(moment));
@@ -105,11 +105,16 @@ bool TRtc::SetWakeAlarm(int64_t moment) const {
         while (written < 0 && errno == EINTR);
     }
     if (written != length) {
+        const int error = written < 0 ? errno : EIO;
         syslog(LOG_ERR, "cannot write %lld to %s: %s", static_cast<long long>(moment), path.c_str(),
-               written < 0 ? std::strerror(errno) : "short write");
-        return false;
+               written < 0 ? std::strerror(error) : "short write");
+        return error;
     }
-    return true;
+    return 0;
+}
+
+bool TRtc::MayWake() const {
+    return ReadAttribute(dir_ + "/device/power/wakeup") == "enabled";
 }
 
 std::optional<int64_t> TRtc::SinceEpoch() const {

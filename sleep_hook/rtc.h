@@ -4,6 +4,8 @@
 // when none is set; writing 0 clears it, and the kernel refuses a new alarm
 // while one is set) and `since_epoch` (the clock's present reading).
 
+#include "sleep_hook/wake_clock.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,17 +18,19 @@ std::optional<std::string> FindWakeRtc(const std::string& sysfsRoot);
 // True for the names that FindWakeRtc can give ("rtc" and digits).
 bool IsRtcName(const std::string& name);
 
-class TRtc {
+class TRtc : public TWakeClock {
 public:
     TRtc(const std::string& sysfsRoot, const std::string& name);
 
-    const std::string& Name() const { return name_; }
-    // The alarm set (0: none), or nothing when it cannot be read (logged).
-    std::optional<int64_t> WakeAlarm() const;
-    // Sets the alarm; 0 clears it. False when refused (logged).
-    bool SetWakeAlarm(int64_t moment) const;
-    // The clock's own reading, or nothing when it has none to give.
-    std::optional<int64_t> SinceEpoch() const;
+    const std::string& Name() const override { return name_; }
+    std::optional<int64_t> WakeAlarm() const override;
+    // A clock without a day-of-month alarm refuses one more than a day
+    // ahead (EINVAL).
+    int SetWakeAlarm(int64_t moment) const override;
+    std::optional<int64_t> SinceEpoch() const override;
+    // False when the kernel will not let this clock wake the machine (its
+    // device's power/wakeup is not "enabled").
+    bool MayWake() const;
 
 private:
     std::string name_;

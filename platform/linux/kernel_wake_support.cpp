@@ -4,7 +4,8 @@
 // by hand). The installed sleep hook does it before every sleep that goes
 // through systemd, suspend and hibernation alike, from the moment the program
 // publishes in its runtime directory. Neither helps a machine whose clock has
-// no wake alarm.
+// no wake alarm, or one the kernel will not let wake it: a device not enabled
+// for wake-up has its alarm masked before every sleep.
 
 #include "platform/kernel/wake_support.h"
 #include "platform/linux/kernel_wake_publish.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -29,6 +31,14 @@ std::string SystemPath([[maybe_unused]] const char* variable, const char* real) 
     return real;
 }
 
+// The first line of a small file, or "" when it cannot be read.
+std::string ReadLine(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 bool HasWakeClock() {
     namespace fs = std::filesystem;
     const fs::path rtc = fs::path(SystemPath("ZORNIK_SYSFS_ROOT", "/sys")) / "class" / "rtc";
@@ -37,7 +47,8 @@ bool HasWakeClock() {
         if (it->path().filename().string().rfind("rtc", 0) != 0)
             continue;
         std::error_code ignored;
-        if (fs::exists(it->path() / "wakealarm", ignored))
+        if (fs::exists(it->path() / "wakealarm", ignored) &&
+            ReadLine(it->path() / "device" / "power" / "wakeup") == "enabled")
             return true;
     }
     return false;

@@ -53,14 +53,18 @@ public:
         fs::create_directories(RuntimeDir());
     }
     fs::path RuntimeDir() const { return root_ / "run/user" / std::to_string(geteuid()); }
-    void AddFile(const std::string& relative, fs::perms mode = fs::perms::owner_read) {
+    void AddFile(const std::string& relative, fs::perms mode = fs::perms::owner_read,
+                 const std::string& contents = "") {
         const fs::path file = root_ / relative;
         fs::create_directories(file.parent_path());
-        WriteFileBytes(file, "");
+        WriteFileBytes(file, contents);
         fs::permissions(file, mode);
     }
+    // A clock with a wake alarm that the kernel lets wake the machine.
     void AddWakeClock(const std::string& name = "rtc0") {
         AddFile("sys/class/rtc/" + name + "/wakealarm");
+        AddFile("sys/class/rtc/" + name + "/device/power/wakeup", fs::perms::owner_read,
+                "enabled\n");
     }
     void InstallHook(fs::perms mode = fs::perms::owner_all) { AddFile("zornik-sleep-hook", mode); }
 
@@ -96,38 +100,51 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
     const TWakeSupport all{true, true, TWakeObstacle::None};
     const TWakeSupport noHook{cap, false, TWakeObstacle::NoSleepHook};
     const TWakeSupport unseen{cap, false, TWakeObstacle::HookCannotSeeMoment};
+    // Files relative to the fake root, read-only, with their contents.
+    using TFiles = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* name;
-        std::vector<std::string> files; // relative to the fake root, read-only
+        TFiles files;
         bool hook;
         // XDG_RUNTIME_DIR relative to the fake root; empty: unset.
         std::string runtime;
         TWakeSupport expected;
     };
     const std::string own = "run/user/" + std::to_string(geteuid());
-    const std::string rtc0 = "sys/class/rtc/rtc0/wakealarm";
+    auto clock = [](const std::string& dir, const char* wakeup) {
+        TFiles files{{dir + "/wakealarm", ""}};
+        if (wakeup)
+            files.emplace_back(dir + "/device/power/wakeup", wakeup);
+        return files;
+    };
+    const TFiles rtc0 = clock("sys/class/rtc/rtc0", "enabled\n");
+    TFiles rtc0Off1On = clock("sys/class/rtc/rtc0", "disabled\n");
+    for (auto& file : clock("sys/class/rtc/rtc1", "enabled\n"))
+        rtc0Off1On.push_back(file);
     const Case cases[] = {
         {"no rtc class at all, hook installed", {}, true, own, noClock},
-        {"an rtc without a wake alarm", {"sys/class/rtc/rtc0/name"}, true, own, noClock},
-        {"a wake alarm outside an rtc entry",
-         {"sys/class/rtc/other/wakealarm"},
-         true,
-         own,
+        {"an rtc without a wake alarm", {{"sys/class/rtc/rtc0/name", ""}}, true, own, noClock},
+        {"a wake alarm outside an rtc entry", clock("sys/class/rtc/other", "enabled\n"), true, own,
          noClock},
-        {"rtc0 with a wake alarm and the hook", {rtc0}, true, own, all},
-        {"only rtc1 has one", {"sys/class/rtc/rtc1/wakealarm"}, true, own, all},
-        {"a wake alarm, no hook", {rtc0}, false, own, noHook},
-        {"no runtime directory", {rtc0}, true, "", unseen},
-        {"a runtime directory elsewhere", {rtc0}, true, "tmp/runtime", unseen},
-        {"another user's directory", {rtc0}, true, "run/user/4242", unseen},
-        {"the own one, spelt with a trailing slash", {rtc0}, true, own + "/", all},
+        {"rtc0 with a wake alarm and the hook", rtc0, true, own, all},
+        {"only rtc1 has one", clock("sys/class/rtc/rtc1", "enabled\n"), true, own, all},
+        // The kernel masks the alarm of a device not enabled for wake-up.
+        {"rtc0's wake-up turned off", clock("sys/class/rtc/rtc0", "disabled\n"), true, own,
+         noClock},
+        {"rtc0 without wake-up at all", clock("sys/class/rtc/rtc0", nullptr), true, own, noClock},
+        {"rtc0's turned off, rtc1's on", rtc0Off1On, true, own, all},
+        {"a wake alarm, no hook", rtc0, false, own, noHook},
+        {"no runtime directory", rtc0, true, "", unseen},
+        {"a runtime directory elsewhere", rtc0, true, "tmp/runtime", unseen},
+        {"another user's directory", rtc0, true, "run/user/4242", unseen},
+        {"the own one, spelt with a trailing slash", rtc0, true, own + "/", all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTempDirectory root;
         TFakeSystem system(root.Path());
-        for (const auto& file : c.files)
-            system.AddFile(file);
+        for (const auto& [file, contents] : c.files)
+            system.AddFile(file, fs::perms::owner_read, contents);
         if (c.hook)
             system.InstallHook();
         std::optional<TEnvScope> runtime;

@@ -3,11 +3,15 @@
 // file: the hook reads "" or "0" as no alarm and clears by writing 0, as the
 // kernel's attribute behaves.
 
+#include "sleep_hook/alarm_record.h"
+#include "sleep_hook/arm_alarm.h"
+#include "sleep_hook/sleep_margin.h"
 #include "sleep_hook/wake_file.h"
 #include "tests/support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -21,6 +25,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +77,30 @@ public:
             WriteFileBytes(dir / "hctosys", std::string(hctosys) + "\n");
     }
 
+    // The hook's view of the machine's memory: <sysfs>/power/image_size and
+    // one meminfo per node, in kB as the kernel writes them.
+    void AddMemory(int64_t imageSize, const std::vector<std::pair<int64_t, int64_t>>& nodes) {
+        fs::create_directories(sys_ / "power");
+        WriteFileBytes(sys_ / "power/image_size", Line(imageSize));
+        for (size_t n = 0; n < nodes.size(); ++n) {
+            const fs::path dir = sys_ / "devices/system/node" / ("node" + std::to_string(n));
+            fs::create_directories(dir);
+            const std::string node = "Node " + std::to_string(n) + " ";
+            WriteFileBytes(dir / "meminfo",
+                           node + "MemTotal:       16000000 kB\n" + node + "MemFree:  123 kB\n" +
+                               node + "MemUsed:  " + std::to_string(nodes[n].first) + " kB\n" +
+                               node + "FilePages:        " + std::to_string(nodes[n].second) +
+                               " kB\n" + node + "Shmem:  77 kB\n");
+        }
+    }
+
+    // The sleep systemd runs the hook for: its second argument and, when
+    // not null, SYSTEMD_SLEEP_ACTION.
+    void SetSleep(const char* operation, const char* action = nullptr) {
+        operation_ = operation;
+        action_ = action ? std::string("SYSTEMD_SLEEP_ACTION=") + action : "";
+    }
+
     // <users>/<uid>/zornik for `uid`, made when needed.
     fs::path WakeDir(uid_t uid) {
         const fs::path user = users_ / std::to_string(uid);
@@ -114,8 +143,9 @@ public:
                 inChild();
             const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(log, 2);
-            const char* argv[] = {ZORNIK_SLEEP_HOOK, phase, "suspend", nullptr};
-            const char* envp[] = {sysfs.c_str(), runtime.c_str(), state.c_str(), nullptr};
+            const char* argv[] = {ZORNIK_SLEEP_HOOK, phase, operation_, nullptr};
+            const char* envp[] = {sysfs.c_str(), runtime.c_str(), state.c_str(),
+                                  action_.empty() ? nullptr : action_.c_str(), nullptr};
             ::execve(ZORNIK_SLEEP_HOOK, const_cast<char**>(argv), const_cast<char**>(envp));
             ::_exit(127);
         }
@@ -140,6 +170,8 @@ private:
     fs::path sys_ = dir_.Path() / "sys";
     fs::path users_ = dir_.Path() / "run/user";
     fs::path state_ = dir_.Path() / "run";
+    const char* operation_ = "suspend";
+    std::string action_;
 };
 
 // Runs the hook and checks that it ended normally with exit code 0.
@@ -285,34 +317,155 @@ TEST(SleepHook, AlarmsAlreadySetBeforeTheSleep) {
 }
 
 // A moment that would fall due while the machine is still going down is
-// passed over for the earliest one a minute or more ahead.
-TEST(SleepHook, MomentsTooCloseToTheSleepAreSkipped) {
-    const int64_t now = Now();
+// armed once it is surely down: the machine wakes late, never not at all.
+// How long that takes follows the sleep and, for an image, the memory.
+TEST(SleepHook, AMomentTooCloseIsArmedOnceTheMachineIsDown) {
+    // image_size 1 GB; 4,096,000,000 bytes in use, of which 1,024,000,000
+    // cache: 3,072,000,000 bytes to write, 62 s at 50 MB/s, after 20 s.
+    constexpr int64_t ImageMargin = 82;
+    constexpr int64_t SuspendMargin = 5;
     struct Case {
-        const char* name;
-        int64_t a, b;        // seconds ahead that users A and B publish
-        int64_t armed;       // seconds ahead armed; 0: none
-        const char* skipped; // the user whose file is logged as too soon
+        const char* operation;
+        const char* action; // SYSTEMD_SLEEP_ACTION; null: unset
+        int64_t a, b;       // seconds ahead that users A and B publish
+        int64_t armed;      // seconds ahead armed
+        bool late;          // armed at the end of the margin, not at a moment
     };
     const Case cases[] = {
-        {"a few seconds ahead, another later", 10, 3600, 3600, "A"},
-        {"just inside the margin", 50, 7200, 7200, "A"},
-        {"just beyond it", 75, 7200, 75, nullptr},
-        {"only moments too soon", 5, 40, 0, "A"},
+        {"suspend", nullptr, 30, 3600, 30, false},
+        {"suspend", nullptr, 2, 3600, SuspendMargin, true},
+        {"hibernate", nullptr, 30, 3600, ImageMargin, true},
+        {"hibernate", nullptr, ImageMargin + 10, 3600, ImageMargin + 10, false},
+        {"hybrid-sleep", nullptr, 60, 120, ImageMargin, true},
+        {"suspend-then-hibernate", "suspend", 30, 3600, 30, false},
+        {"suspend-then-hibernate", "suspend-after-failed-hibernate", 30, 3600, 30, false},
+        {"suspend-then-hibernate", "hibernate", 30, 3600, ImageMargin, true},
+        {"suspend-then-hibernate", nullptr, 30, 3600, ImageMargin, true},
+        {"a sleep unknown today", nullptr, 30, 3600, ImageMargin, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.operation) + " " + (c.action ? c.action : "-") + ", " +
+                     std::to_string(c.a) + " s ahead");
         SleepHookTree tree;
         tree.AddRtc("rtc0", "");
+        tree.AddMemory(1'000'000'000, {{2'000'000, 500'000}, {2'000'000, 500'000}});
+        tree.SetSleep(c.operation, c.action);
+        const int64_t now = Now();
         tree.Publish(UserA, Line(now + c.a));
         tree.Publish(UserB, Line(now + c.b));
         const std::string log = RunOk(tree, "pre");
-        EXPECT_EQ(Read(tree.Alarm()), c.armed ? Line(now + c.armed) : "") << log;
-        if (c.skipped) {
-            const std::string path =
-                (tree.Users() / std::to_string(UserA) / "zornik/wake").string();
-            EXPECT_NE(log.find("ignoring " + path), std::string::npos) << log;
-            EXPECT_NE(log.find("due too soon after the sleep begins"), std::string::npos) << log;
+        // Armed late, it counts from the hook's present, a tick after the test's.
+        const int64_t set = std::stoll(Read(tree.Alarm()));
+        EXPECT_GE(set, now + c.armed) << log;
+        EXPECT_LE(set, now + c.armed + (c.late ? 2 : 0)) << log;
+        EXPECT_EQ(log.find("waking it") != std::string::npos, c.late) << log;
+        RunOk(tree, "post");
+        EXPECT_TRUE(Unset(Read(tree.Alarm()))) << Read(tree.Alarm());
+    }
+}
+
+TEST(SleepMargin, FollowsTheSleepAndTheImageToWrite) {
+    constexpr int64_t G = 1'000'000'000;
+    struct Case {
+        const char* name;
+        TSleepKind kind;
+        TMemoryFigures memory;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {"a suspend writes nothing", TSleepKind::Suspend, {G, 8 * G, 0}, 5},
+        {"the cache dropped, the image shrunk to image_size",
+         TSleepKind::Image,
+         {G, 4 * G, 3 * G},
+         40},
+        {"more kept than image_size: all of it written", TSleepKind::Image, {G, 4 * G, G}, 80},
+        {"less in use than image_size", TSleepKind::Image, {4 * G, G / 2, 0}, 30},
+        {"a byte over a second's worth rounds up", TSleepKind::Image, {{}, G + 1, {}}, 41},
+        {"no figures of memory in use", TSleepKind::Image, {G, {}, {}}, 40},
+        {"nothing known: 2 GB", TSleepKind::Image, {}, 60},
+        {"a cache larger than the memory in use", TSleepKind::Image, {0, G, 2 * G}, 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SleepMarginSeconds(c.kind, c.memory), c.seconds) << c.name;
+}
+
+// A clock as the kernel's rtc-cmos driver keeps it: it refuses an alarm
+// beyond what its firmware can hold with EINVAL, and another fault with
+// the error given.
+class TFakeClock : public TWakeClock {
+public:
+    TFakeClock(int64_t reading, std::optional<int64_t> maxAhead, int fault = 0)
+        : reading_(reading), maxAhead_(maxAhead), fault_(fault) {}
+
+    const std::string& Name() const override { return name_; }
+    std::optional<int64_t> WakeAlarm() const override { return alarm_; }
+    int SetWakeAlarm(int64_t moment) const override {
+        if (moment != 0 && fault_)
+            return fault_;
+        if (moment != 0 && maxAhead_ && moment > reading_ + *maxAhead_)
+            return EINVAL;
+        alarm_ = moment;
+        return 0;
+    }
+    std::optional<int64_t> SinceEpoch() const override { return reading_; }
+
+    mutable int64_t alarm_ = 0;
+
+private:
+    std::string name_ = "rtc0";
+    int64_t reading_;
+    std::optional<int64_t> maxAhead_;
+    int fault_;
+};
+
+// A machine put to sleep on Friday evening for a Monday alarm, with a clock
+// that looks only a day ahead, is woken a day later rather than never.
+TEST(ArmAlarm, AClockThatLooksADayAheadGetsTheLatestMomentItTakes) {
+    constexpr int64_t Day = 86400;
+    constexpr int64_t Margin = 5;
+    const int64_t now = 1'800'000'000;
+    struct Case {
+        const char* name;
+        int64_t offset;                  // the clock's reading less the system's
+        std::optional<int64_t> maxAhead; // what the clock takes; none: any moment
+        int fault;                       // another refusal of every alarm
+        int64_t ahead;                   // the moment published, seconds ahead
+        int64_t armed;                   // the alarm set, in seconds ahead by the clock; 0: none
+        bool early;                      // the log says the machine wakes early
+    };
+    const Case cases[] = {
+        {"Friday evening to Monday morning", 0, Day - 1, 0, 2 * Day + 12 * 3600, Day - Margin,
+         true},
+        {"a moment within the day", 0, Day - 1, 0, Day - 3600, Day - 3600, false},
+        {"just beyond the day", 0, Day - 1, 0, Day, Day - Margin, true},
+        {"a clock with a day-of-month alarm", 0, 31 * Day, 0, 3 * Day, 3 * Day, false},
+        {"a clock kept in local time, three hours ahead", 3 * 3600, Day - 1, 0, 3 * Day,
+         Day - Margin, true},
+        {"a clock that refuses for another reason", 0, {}, EIO, 2 * Day, 0, false},
+        {"too close and beyond nothing", 0, Day - 1, 0, 2, Margin, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDirectory state;
+        const TFakeClock clock(now + c.offset, c.maxAhead, c.fault);
+        openlog("sleep_hook_test", LOG_PERROR, LOG_USER);
+        testing::internal::CaptureStderr();
+        ArmAlarm(clock, state.Path().string(), {now + c.ahead, UserA}, now, Margin);
+        const std::string log = testing::internal::GetCapturedStderr();
+        closelog();
+        const auto record = ReadAlarmRecord(state.Path().string());
+        if (!c.armed) {
+            EXPECT_EQ(clock.alarm_, 0) << log;
+            EXPECT_FALSE(record) << log;
+            continue;
+        }
+        EXPECT_EQ(clock.alarm_, now + c.offset + c.armed) << log;
+        ASSERT_TRUE(record) << log;
+        EXPECT_EQ(record->alarm, clock.alarm_);
+        EXPECT_EQ(log.find("will wake") != std::string::npos, c.early) << log;
+        if (c.early) {
+            EXPECT_NE(log.find(std::to_string(c.ahead - c.armed) + " s early"), std::string::npos)
+                << log;
         }
     }
 }
@@ -556,6 +709,17 @@ TEST(SleepHook, TheClockThatWakesTheMachineInItsOwnTime) {
         const int64_t set = std::stoll(Read(tree.Alarm()));
         EXPECT_GE(set, now + 4 * 3600 - 2);
         EXPECT_LE(set, now + 4 * 3600);
+    }
+    {
+        SCOPED_TRACE("a clock the kernel will not let wake the machine is armed, and said so");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        const fs::path power = tree.Alarm().parent_path() / "device/power";
+        fs::create_directories(power);
+        WriteFileBytes(power / "wakeup", "disabled\n");
+        tree.Publish(UserA, Line(now + 3600));
+        EXPECT_NE(RunOk(tree, "pre").find("rtc0 may not wake the machine"), std::string::npos);
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
     }
     {
         SCOPED_TRACE("a clock a tick ahead of the system's keeps UTC: the alarm is not late");

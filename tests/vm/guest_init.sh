@@ -186,8 +186,9 @@ alarm_at() {
 
 # The package's program, as a plain user, cannot use the alarm clock; the
 # moment it publishes reaches the RTC through the package's sleep hook. The
-# hook arms only moments a minute or more ahead of the sleep: the moment
-# leaves room for the start and the first hook run.
+# sleep begins half a minute before the moment, as "sleep now, wake me in a
+# minute" does: long enough to go down into standby, so the machine must
+# wake at the moment itself.
 scenario_hook_wakes() {
     SCENARIO=2
     report begin 2
@@ -212,11 +213,18 @@ scenario_hook_wakes() {
     for box in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Зорник$' 2>/dev/null); do
         fail "a warning box says the machine will not wake: $(xdotool getwindowgeometry "$box" | tr '\n' ' ')"
     done
+    [ "$(now)" -le $((moment - 30)) ] || { fail "the program took too long to start"; return 1; }
+    wait_until 120 eval '[ "$(now)" -ge $((moment - 30)) ]'
 
-    # A hibernated guest cannot be woken inside QEMU: the RTC's alarm is checked instead.
+    # A hibernated guest cannot be woken inside QEMU: the RTC's alarm is
+    # checked instead. Writing the image takes longer than a suspend: the
+    # alarm is the moment, or the end of that time if it comes later.
     sleep_hook pre hibernate
-    alarm_at "$moment" ||
-        { fail "before a hibernation the RTC's wake alarm is '$(wake_alarm)', not $moment"; return 1; }
+    local alarm
+    alarm=$(wake_alarm)
+    [ -n "$alarm" ] && [ $((alarm - moment)) -ge -1 ] && [ $((alarm - moment)) -le 300 ] ||
+        { fail "before a hibernation the RTC's wake alarm is '$alarm', not from $moment on"; return 1; }
+    report note "before a hibernation $((moment - $(now))) s ahead of the moment: alarm at $((alarm - moment)) s after it"
     sleep_hook post hibernate
     [ -z "$(wake_alarm)" ] || { fail "after a hibernation the wake alarm '$(wake_alarm)' stayed"; return 1; }
 
@@ -228,9 +236,22 @@ scenario_hook_wakes() {
     [ -z "$(wake_alarm)" ] || fail "after the suspend the wake alarm '$(wake_alarm)' stayed"
     wait_until $((moment + 60 - $(now))) test -s /tmp/opened
     report figures 2 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time "$dir")"
-    grep zornik-sleep-hook /tmp/syslog | sed 's/^.*zornik-sleep-hook/ZK note hook/'
     stop_program
     [ ! -e "$published" ] || fail "the program left $published behind"
+
+    # This guest's clock, like many PCs', takes no alarm more than a day
+    # ahead: a moment two days ahead gets the latest one it takes.
+    setpriv --reuid=1000 --regid=1000 --clear-groups sh -c \
+        "mkdir -p -m 700 /run/user/1000/zornik && echo $(($(now) + 2 * 86400)) >$published"
+    local reading
+    reading=$(cat /sys/class/rtc/rtc0/since_epoch)
+    sleep_hook pre suspend
+    alarm=$(wake_alarm)
+    [ -n "$alarm" ] && [ $((alarm - reading)) -ge $((86400 - 7)) ] && [ $((alarm - reading)) -le $((86400 - 3)) ] ||
+        fail "for a moment two days ahead the RTC's wake alarm is '$alarm', the clock reading $reading"
+    sleep_hook post suspend
+    rm -f "$published"
+    grep zornik-sleep-hook /tmp/syslog | sed 's/^.*zornik-sleep-hook/ZK note hook/'
 }
 
 wait_until 60 xdpy_up || { SCENARIO=0 fail "Xvfb did not start: $(cat /tmp/xvfb.log)"; }

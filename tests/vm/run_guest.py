@@ -25,7 +25,7 @@ RUN_LIMIT = int(os.environ.get("ZORNIK_VM_LIMIT", "900"))
 
 TITLES = {
     "1": "root, the program's own wake timer",
-    "2": "plain user, the package's program and sleep hook",
+    "2": "plain user, the package's program and sleep hook, asleep 30 s before the moment",
     "3": "wake switch clear, an RTC alarm set directly later",
 }
 NAMES = {"program_wakes": "1", "hook_wakes": "2", "switch_clear": "3"}

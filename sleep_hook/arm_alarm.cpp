@@ -1,0 +1,77 @@
+#include "sleep_hook/arm_alarm.h"
+#include "sleep_hook/alarm_record.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <syslog.h>
+
+namespace {
+
+constexpr int64_t DaySeconds = 86400;
+
+} // namespace
+
+int64_t ClockMoment(const TWakeClock& clock, int64_t utc, int64_t now) {
+    // Two whole-second readings taken a moment apart may differ by a tick: a
+    // clock within that of the system's keeps UTC, and its alarm must not be
+    // set a second late.
+    constexpr int64_t TickSeconds = 2;
+    const auto reading = clock.SinceEpoch();
+    const int64_t offset = reading ? *reading - now : 0;
+    return offset >= -TickSeconds && offset <= TickSeconds ? utc : utc + offset;
+}
+
+void ArmAlarm(const TWakeClock& clock, const std::string& stateDir, const TWakeSource& source,
+              int64_t now, int64_t marginSeconds) {
+    const int64_t earliest = now + marginSeconds;
+    const int64_t wake = std::max(source.moment, earliest);
+    if (wake > source.moment)
+        syslog(LOG_NOTICE,
+               "the moment %lld (uid %u) is due %lld s after the sleep begins, sooner than the "
+               "%lld s the machine takes to go down: waking it %lld s late",
+               static_cast<long long>(source.moment), static_cast<unsigned>(source.uid),
+               static_cast<long long>(source.moment - now), static_cast<long long>(marginSeconds),
+               static_cast<long long>(wake - source.moment));
+    const auto current = clock.WakeAlarm();
+    if (!current)
+        return;
+    const int64_t clockNow = ClockMoment(clock, now, now);
+    int64_t alarm = ClockMoment(clock, wake, now);
+    if (*current > clockNow && *current <= alarm) {
+        syslog(LOG_INFO, "kept the earlier wake alarm %lld on %s", static_cast<long long>(*current),
+               clock.Name().c_str());
+        return;
+    }
+    // The kernel takes a new alarm only once the one set is cleared.
+    if (*current != 0 && clock.SetWakeAlarm(0) != 0)
+        return;
+    const int64_t previous = *current > clockNow ? *current : 0;
+    int error = clock.SetWakeAlarm(alarm);
+    const int64_t latest = clockNow + DaySeconds - marginSeconds;
+    if (error == EINVAL && alarm > latest && latest > clockNow) {
+        // A clock whose firmware has no day-of-month alarm looks a day ahead.
+        error = clock.SetWakeAlarm(latest);
+        if (error == 0) {
+            syslog(LOG_WARNING,
+                   "%s takes no alarm more than a day ahead: the machine will wake %lld s early, "
+                   "and the alarm clock rings at the moment itself",
+                   clock.Name().c_str(), static_cast<long long>(alarm - latest));
+            alarm = latest;
+        }
+    }
+    if (error != 0) {
+        if (previous)
+            clock.SetWakeAlarm(previous);
+        return;
+    }
+    if (!WriteAlarmRecord(stateDir, {clock.Name(), alarm, previous})) {
+        // Unrecorded, it could never be taken back: better none than a stray.
+        clock.SetWakeAlarm(0);
+        if (previous)
+            clock.SetWakeAlarm(previous);
+        return;
+    }
+    syslog(LOG_INFO, "set the wake alarm on %s to %lld (for UTC %lld, published by uid %u)",
+           clock.Name().c_str(), static_cast<long long>(alarm),
+           static_cast<long long>(source.moment), static_cast<unsigned>(source.uid));
+}
