@@ -49,17 +49,18 @@ std::string Fix(const TWakeSupport& support) {
 }
 
 // Windows does not promise that a timer wakes a machine from Modern Standby;
-// from hibernation it does, and the program's own sleep hibernates where it can.
+// from hibernation it does, and the program's own sleep hibernates where it
+// can. Whole sentences each, as a translator needs them.
 std::string ModernStandby(const TWakeSupport& support) {
-    const std::string standby = "Компьютер засыпает в современном режиме ожидания, из которого "
-                                "система не обещает будить его по таймеру";
     if (support.HibernationOff)
-        return standby + ", а спящий режим (гибернация) на нём выключен, поэтому и программа "
-                         "переводит его в ждущий режим. Чтобы он просыпался, включите спящий "
-                         "режим: выполните «powercfg /hibernate on» в командной строке от имени "
-                         "администратора.";
-    return standby + ". Из спящего режима он проснется, а в спящий режим его переводят и кнопка "
-                     "программы, и засыпание в назначенное время.";
+        return "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
+               "будить его по таймеру, а спящий режим (гибернация) на нём выключен, поэтому и "
+               "программа переводит его в ждущий режим. Чтобы он просыпался, включите спящий "
+               "режим: выполните «powercfg /hibernate on» в командной строке от имени "
+               "администратора.";
+    return "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
+           "будить его по таймеру. Из спящего режима он проснется, а в спящий режим его переводят "
+           "и кнопка программы, и засыпание в назначенное время.";
 }
 
 } // namespace
