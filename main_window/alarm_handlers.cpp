@@ -9,6 +9,7 @@
 #include "platform/kernel/wait.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/datetime_text.h"
+#include "scheduler/pwrAPMUtils.h"
 
 #include <cmath>
 #include <cstdint>
@@ -147,7 +148,9 @@ void TForm1::CheckBox2Click(TObject* Sender) {
 // while the machine is awake. Not at once: a box opened at the first press
 // of a double click would take the second, which on Windows ticks the switch
 // clear again. It comes once the switch has stayed ticked past the
-// double-click time.
+// double-click time with no mouse button down: a second press held longer
+// than that would otherwise lose its release, and with it the click that
+// clears the switch, to the box.
 void TForm1::WarnIfWakeImpossible() {
     if (wakeWarningShown_)
         return;
@@ -156,7 +159,10 @@ void TForm1::WarnIfWakeImpossible() {
             // Dropping the handle ends this closure too: only locals after it.
             TForm1* const form = this;
             form->wakeWarningDelay_.reset();
-            form->ShowWakeWarning();
+            if (Application->Desktop().MouseButtonDown())
+                form->WarnIfWakeImpossible();
+            else
+                form->ShowWakeWarning();
         });
 }
 
@@ -211,9 +217,18 @@ void TForm1::Panel1ContextPopup(TObject*, TPoint, bool&) {
     OpenPlayList();
 }
 
+void TForm1::ShowPanel1Sleep(bool hibernate) {
+    Panel1->SetHint(hibernate ? hibernateHint_ : "2-Ждущий режим; Пр-Запуск плейлиста");
+}
+
+// Asked anew each time: hibernation can be turned on or off while the
+// program runs. A machine that cannot hibernate sleeps in standby, with the
+// same force, rather than staying on all night.
 void TForm1::Panel1DblClick(TObject*) {
     CheckBox2->SetChecked(false);
-    pwrShutdown1->ActionType = aatHibernate;
+    const bool hibernate = HibernationAvailable();
+    ShowPanel1Sleep(hibernate);
+    pwrShutdown1->ActionType = hibernate ? aatHibernate : aatSuspend;
     pwrShutdown1->Execute();
 }
 

@@ -4,6 +4,7 @@
 #include "main_window/times_file.h"
 #include "platform/framework/application.h"
 #include "platform/runtime/clock.h"
+#include "scheduler/pwrAPMUtils.h"
 
 TForm1* Form1 = nullptr;
 
@@ -46,6 +47,17 @@ std::unique_ptr<TForm1> CreateForm1() {
 // ---- start-up and closing ----
 
 void TForm1::FormCreate(TObject*) {
+    // Started first, so that a times file that fails to read cannot leave
+    // the hibernate button's hint promising a hibernation it will not make;
+    // asked once the window is up, as on Linux it is a round trip on the
+    // system bus.
+    hibernateHint_ = Panel1->Hint();
+    sleepQuery_ = Application->Loop().StartTimer(0, [this] {
+        // Dropping the handle ends this closure too: only locals after it.
+        TForm1* const form = this;
+        form->sleepQuery_.reset();
+        form->ShowPanel1Sleep(HibernationAvailable());
+    });
     DateTimePicker2->SetDateTime(Now());
     DateTimePicker4->SetDateTime(Now());
     ReadTimesFile([this](TDateTime wake) { DateTimePicker1->SetDateTime(wake); },

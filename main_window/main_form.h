@@ -62,6 +62,12 @@ private:
     void ShowWakeWarning();
     bool wakeWarningShown_ = false;
     std::unique_ptr<TMainLoop::TTimerHandle> wakeWarningDelay_;
+    // Where the machine cannot hibernate, the hibernate button and the
+    // scheduled hibernation put it into standby; the button's hint says
+    // which sleep it gives (the stored hint names hibernation).
+    void ShowPanel1Sleep(bool hibernate);
+    std::string hibernateHint_;
+    std::unique_ptr<TMainLoop::TTimerHandle> sleepQuery_;
 };
 
 // The one window while it exists.

@@ -48,11 +48,35 @@ std::string Fix(const TWakeSupport& support) {
     return {};
 }
 
+// Windows does not promise that a timer wakes a machine from Modern Standby;
+// from hibernation it does, and the program's own sleep hibernates where it
+// can. Whole sentences each, as a translator needs them.
+std::string ModernStandby(const TWakeSupport& support) {
+    if (support.HibernationOff)
+        return "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
+               "будить его по таймеру, а спящий режим (гибернация) на нём выключен, поэтому и "
+               "программа переводит его в ждущий режим. Чтобы он просыпался, включите спящий "
+               "режим: выполните «powercfg /hibernate on» в командной строке от имени "
+               "администратора.";
+    return "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
+           "будить его по таймеру. Из спящего режима он проснется, а в спящий режим его переводят "
+           "и кнопка программы, и засыпание в назначенное время.";
+}
+
 } // namespace
 
 std::string WakeWarningText(const TWakeSupport& support) {
-    if (support.Obstacle == TWakeObstacle::None && support.Standby && support.Hibernation)
+    const bool obstacle =
+        support.Obstacle != TWakeObstacle::None || !support.Standby || !support.Hibernation;
+    if (!obstacle && !support.ModernStandby)
         return {};
-    return "Компьютер не проснется в назначенное время" + Which(support) + ".\n" + Fix(support) +
-           "\nБудильник включен и сработает, если компьютер не будет спать.";
+    const std::string trailer = "\nБудильник включен и сработает, если компьютер не будет спать.";
+    if (!obstacle)
+        return "Компьютер может не проснуться в назначенное время из ждущего режима.\n" +
+               ModernStandby(support) + trailer;
+    std::string text =
+        "Компьютер не проснется в назначенное время" + Which(support) + ".\n" + Fix(support);
+    if (support.ModernStandby)
+        text += "\n" + ModernStandby(support);
+    return text + trailer;
 }

@@ -12,6 +12,12 @@ bool EnableShutdownPrivilege(TPowerAction action) {
     return PowerBackend().EnableShutdownPrivilege(action);
 }
 
+bool HibernationAvailable() {
+    TPwrCapabilities capabilities;
+    return !PowerBackend().GetPwrCapabilities(capabilities) ||
+           (capabilities.SystemS4 && capabilities.HiberFilePresent);
+}
+
 bool SetSystemPowerStatePrivileged(bool suspend, bool force) {
     TPowerBackend& backend = PowerBackend();
     if (IsNtFamily() &&

@@ -15,6 +15,12 @@ bool IsNtFamily();
 // depends on the action (the default asks about powering off).
 bool EnableShutdownPrivilege(TPowerAction action = TPowerAction::PowerOff);
 
+// Whether the machine can hibernate now: GetPwrCapabilities reports S4 and
+// hibernation turned on (on Linux: logind's CanHibernate is neither "no" nor
+// "na"). True when the system cannot tell, so that the request is made and
+// the system answers it.
+bool HibernationAvailable();
+
 // Asks for standby (suspend true) or hibernation (suspend false); force skips
 // asking applications. On the NT family the privilege is enabled first, and a
 // failure there ends the request with false. Safe from any thread.

@@ -455,6 +455,87 @@ TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
     EXPECT_EQ(HibernateCalls(), 2);
 }
 
+// ---- the sleep where hibernation is unavailable ----
+
+const char* const kHibernateHint = "2-Cпящий режим; Пр-Запуск плейлиста";
+const char* const kStandbyHint = "2-Ждущий режим; Пр-Запуск плейлиста";
+const std::string kSuspend = "SetSystemPowerState(suspend=1,force=1)";
+
+struct SleepCase {
+    const char* name;
+    TPwrCapabilities capabilities;
+    bool known; // false: the system cannot tell
+    bool hibernates;
+};
+
+class SleepOfTheMachine : public Form1Test, public testing::WithParamInterface<SleepCase> {
+protected:
+    // The power requests of one gesture, and the sleep its privilege was asked for.
+    void ExpectSleep(bool hibernates) {
+        EXPECT_THAT(power.power.Calls(),
+                    ElementsAre("EnableShutdownPrivilege", hibernates ? kHibernate : kSuspend));
+        EXPECT_THAT(power.power.PrivilegeActions(),
+                    ElementsAre(hibernates ? TPowerAction::Hibernate : TPowerAction::Suspend));
+        // Asked again right before the request.
+        EXPECT_EQ(power.power.CapabilityQueries(), 1);
+        power.power.ClearCalls();
+    }
+};
+
+// The hibernate button and the scheduled hibernation put a machine that
+// cannot hibernate into standby, with the same force; the button's hint says
+// so from the start.
+TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas) {
+    const SleepCase& c = GetParam();
+    power.power.SetPwrCapabilities(c.capabilities, c.known);
+    clock = At(22, 40);
+    TForm1& f = Start();
+    EXPECT_EQ(f.Panel1->Hint(), kHibernateHint); // as stored, until the window is up
+    Loop().ProcessMessages();
+    EXPECT_EQ(power.power.CapabilityQueries(), 1);
+    EXPECT_EQ(f.Panel1->Hint(), c.hibernates ? kHibernateHint : kStandbyHint);
+    power.power.ClearCalls();
+
+    f.Panel1->UserDblClick();
+    ExpectSleep(c.hibernates);
+
+    f.DateTimePicker3->UserEdit(EncodeTime(23, 0, 0, 0));
+    f.CheckBox2->UserClick();
+    ASSERT_TRUE(f.CheckBox2->Checked());
+    clock = At(23, 1);
+    App().Dispatch(f.Timer1, [&] { f.Timer1->OnTimer()(f.Timer1); });
+    ExpectSleep(c.hibernates);
+    EXPECT_FALSE(f.CheckBox2->Checked());
+    EXPECT_THAT(Desktop().ErrorBoxes(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capabilities, SleepOfTheMachine,
+    testing::Values(SleepCase{"Hibernates", {true, true, false}, true, true},
+                    SleepCase{"NoS4", {false, true, false}, true, false},
+                    SleepCase{"HibernationTurnedOff", {true, false, false}, true, false},
+                    SleepCase{"Neither", {false, false, false}, true, false},
+                    // Modern Standby alone changes nothing here.
+                    SleepCase{"ModernStandby", {true, true, true}, true, true},
+                    // Unknown: the request is made, and the system answers it.
+                    SleepCase{"CannotTell", {false, false, false}, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AlarmTest, HibernationTurnedOffWhileRunningIsFoundAtTheNextRequest) {
+    EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
+    power.power.SetPwrCapabilities({true, false, false});
+    f.Panel1->UserDblClick();
+    EXPECT_THAT(power.power.Calls(), Contains(kSuspend));
+    EXPECT_EQ(f.pwrShutdown1->ActionType, aatSuspend);
+    EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
+
+    power.power.ClearCalls();
+    power.power.SetPwrCapabilities({true, true, false});
+    f.Panel1->UserDblClick();
+    EXPECT_THAT(power.power.Calls(), Contains(kHibernate));
+    EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
+}
+
 struct ButtonCase {
     const char* name;
     void (TPanel::*gesture)();

@@ -269,7 +269,9 @@ TEST_F(StartupTest, AFailedWriteRefusesTheCloseAndShowsTheError) {
 
 TEST_F(StartupTest, DestroyingTheWindowFreesEveryComponentAndStopsTheTimer) {
     Start();
-    EXPECT_EQ(Loop().ActiveTimers(), 1u);
+    // Timer1, and the one question of whether the machine can hibernate,
+    // asked once the window is up: a window gone first never asks it.
+    EXPECT_EQ(Loop().ActiveTimers(), 2u);
     form.reset();
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Loop().ActiveTimers(), 0u);

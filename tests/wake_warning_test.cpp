@@ -10,6 +10,7 @@
 #include <string>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -52,6 +53,27 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
         EXPECT_TRUE(latin.empty() || latin == "zornik") << latin;
     }
     EXPECT_EQ(WakeWarningText({}), "");
+}
+
+// Modern Standby: "may not", from standby only; hibernation off adds how to
+// turn it on, the one command the user must type in Latin letters.
+TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
+    TWakeSupport modern;
+    modern.ModernStandby = true;
+    std::string text = WakeWarningText(modern);
+    EXPECT_THAT(text, HasSubstr("может не проснуться в назначенное время из ждущего режима."));
+    EXPECT_THAT(text, HasSubstr("Из спящего режима он проснется"));
+    EXPECT_THAT(text, Not(HasSubstr("powercfg")));
+
+    modern.HibernationOff = true;
+    text = WakeWarningText(modern);
+    EXPECT_THAT(text, HasSubstr("программа переводит его в ждущий режим"));
+    EXPECT_THAT(text, HasSubstr("«powercfg /hibernate on»"));
+    EXPECT_THAT(text, HasSubstr("Будильник включен"));
+    std::string latin;
+    for (char ch : text)
+        latin += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ? ch : ' ';
+    EXPECT_THAT(latin, testing::MatchesRegex(" *powercfg +hibernate +on *"));
 }
 
 } // namespace

@@ -21,6 +21,9 @@ public:
     // The system's double-click time in milliseconds: two presses closer
     // than this are a double click.
     virtual unsigned DoubleClickTime() = 0;
+    // Whether a mouse button is held down, as far as the input this program
+    // has handled so far tells: a release still queued does not count yet.
+    virtual bool MouseButtonDown() = 0;
     // MessageBeep: `type` is the Windows sound type (MB_ICONWARNING = 0x30).
     virtual bool MessageBeep(unsigned type) = 0;
     // Opens `file` (relative names against the current directory) with the

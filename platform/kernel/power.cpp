@@ -12,6 +12,7 @@ public:
     bool EnableShutdownPrivilege(TPowerAction) override { return false; }
     bool SetSystemPowerState(bool, bool) override { return false; }
     bool ExitWindowsEx(unsigned, unsigned) override { return false; }
+    bool GetPwrCapabilities(TPwrCapabilities&) override { return false; }
 };
 
 TRefusingPower refusing;

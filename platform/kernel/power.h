@@ -23,6 +23,18 @@ constexpr unsigned ewxForceIfHung = 0x10;
 // The action that ExitWindowsEx's flags ask for (the force bits aside).
 TPowerAction ExitWindowsAction(unsigned flags);
 
+// What GetPwrCapabilities tells of the machine's sleep states: the fields
+// this program reads.
+struct TPwrCapabilities {
+    // The machine can hibernate (S4).
+    bool SystemS4 = true;
+    // Hibernation is turned on (`powercfg /hibernate on`).
+    bool HiberFilePresent = true;
+    // Its sleep is Modern Standby (S0 low power idle), from which Windows
+    // does not promise that a timer wakes it.
+    bool AoAc = false;
+};
+
 class TPowerBackend {
 public:
     virtual ~TPowerBackend() = default;
@@ -39,6 +51,10 @@ public:
     virtual bool SetSystemPowerState(bool suspend, bool force) = 0;
     // Logs off, shuts down, restarts or powers off (EWX_* flags).
     virtual bool ExitWindowsEx(unsigned flags, unsigned reason) = 0;
+    // The machine's sleep states now; false when the system cannot tell. On
+    // Linux: hibernation per logind's CanHibernate ("no" and "na" say it is
+    // unavailable), never Modern Standby.
+    virtual bool GetPwrCapabilities(TPwrCapabilities& capabilities) = 0;
 };
 
 // The process-wide current back end. Safe to read from any thread; it is

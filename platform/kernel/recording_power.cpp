@@ -22,6 +22,17 @@ void TRecordingPower::SetExitWindowsResult(bool ok) {
     exitWindowsResult_ = ok;
 }
 
+void TRecordingPower::SetPwrCapabilities(const TPwrCapabilities& capabilities, bool ok) {
+    std::lock_guard lock(mutex_);
+    capabilities_ = capabilities;
+    capabilitiesKnown_ = ok;
+}
+
+int TRecordingPower::CapabilityQueries() const {
+    std::lock_guard lock(mutex_);
+    return capabilityQueries_;
+}
+
 std::vector<std::string> TRecordingPower::Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -36,6 +47,7 @@ void TRecordingPower::ClearCalls() {
     std::lock_guard lock(mutex_);
     calls_.clear();
     privilegeActions_.clear();
+    capabilityQueries_ = 0;
 }
 
 bool TRecordingPower::WaitForCalls(std::size_t count, int timeoutMs) const {
@@ -67,6 +79,14 @@ bool TRecordingPower::ExitWindowsEx(unsigned flags, unsigned reason) {
     std::lock_guard lock(mutex_);
     Record("ExitWindowsEx(" + std::to_string(flags) + "," + std::to_string(reason) + ")");
     return exitWindowsResult_;
+}
+
+bool TRecordingPower::GetPwrCapabilities(TPwrCapabilities& capabilities) {
+    std::lock_guard lock(mutex_);
+    ++capabilityQueries_;
+    if (capabilitiesKnown_)
+        capabilities = capabilities_;
+    return capabilitiesKnown_;
 }
 
 // Called with mutex_ held.

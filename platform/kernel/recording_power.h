@@ -18,6 +18,8 @@ public:
     void SetPrivilegeResult(bool ok);
     void SetPowerStateResult(bool ok);
     void SetExitWindowsResult(bool ok);
+    // What GetPwrCapabilities answers; `ok` false: the system cannot tell.
+    void SetPwrCapabilities(const TPwrCapabilities& capabilities, bool ok = true);
 
     // The requests so far, oldest first:
     //   "EnableShutdownPrivilege"
@@ -26,6 +28,8 @@ public:
     std::vector<std::string> Calls() const;
     // The action each privilege request was made for, oldest first.
     std::vector<TPowerAction> PrivilegeActions() const;
+    // How often GetPwrCapabilities was asked (not a request: not in Calls()).
+    int CapabilityQueries() const;
     void ClearCalls();
     // Waits until at least `count` requests are recorded; false on timeout.
     bool WaitForCalls(std::size_t count, int timeoutMs) const;
@@ -34,6 +38,7 @@ public:
     bool EnableShutdownPrivilege(TPowerAction action) override;
     bool SetSystemPowerState(bool suspend, bool force) override;
     bool ExitWindowsEx(unsigned flags, unsigned reason) override;
+    bool GetPwrCapabilities(TPwrCapabilities& capabilities) override;
 
 private:
     void Record(std::string call);
@@ -46,6 +51,9 @@ private:
     bool privilegeResult_ = true;
     bool powerStateResult_ = true;
     bool exitWindowsResult_ = true;
+    TPwrCapabilities capabilities_;
+    bool capabilitiesKnown_ = true;
+    int capabilityQueries_ = 0;
 };
 
 // Installs a back end and the platform family it reports for one scope, then

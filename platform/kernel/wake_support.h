@@ -33,6 +33,13 @@ struct TWakeSupport {
     bool RefusedOnMains = false;
     bool RefusedOnBattery = false;
     bool OnBattery = false;
+    // Windows: the machine sleeps in Modern Standby (S0 low power idle), from
+    // which its timer may not wake it; from hibernation it will. Standby
+    // above still tells only what the other obstacles leave.
+    bool ModernStandby = false;
+    // Windows, with Modern Standby: hibernation is off or absent, so the
+    // program's own sleep is that standby too.
+    bool HibernationOff = false;
 };
 
 // Asks the system now. Anything it cannot tell counts as no obstacle.

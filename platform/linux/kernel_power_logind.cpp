@@ -385,6 +385,21 @@ public:
                    sleepBounds_);
     }
 
+    // logind answers "na" where the machine cannot hibernate (no swap large
+    // enough, a locked-down kernel, hibernation turned off) and "no" where
+    // this user may not: either way a Hibernate request would be refused.
+    bool GetPwrCapabilities(TPwrCapabilities& capabilities) override {
+        TBus bus;
+        if (!bus)
+            return false;
+        const auto answer = CanAnswer(bus.get(), "CanHibernate");
+        if (!answer)
+            return false;
+        capabilities = {};
+        capabilities.SystemS4 = capabilities.HiberFilePresent = CanAllows(answer);
+        return true;
+    }
+
 private:
     const TSleepBounds sleepBounds_;
 };

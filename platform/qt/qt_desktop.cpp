@@ -70,6 +70,10 @@ unsigned TQtDesktop::DoubleClickTime() {
     return static_cast<unsigned>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
+bool TQtDesktop::MouseButtonDown() {
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 bool TQtDesktop::MessageBeep(unsigned type) {
     if (!sound_ && !soundFailed_) {
         soundFailed_ = ca_context_create(&sound_) != CA_SUCCESS;

@@ -17,6 +17,7 @@ public:
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
     void ShowWarningBox(const std::string& caption, const std::string& text) override;
     unsigned DoubleClickTime() override;
+    bool MouseButtonDown() override;
     bool MessageBeep(unsigned type) override;
     bool ShellOpen(TForm* owner, const std::string& file) override;
     void ReportUserActivity() override;

@@ -29,6 +29,13 @@ unsigned TWin32Desktop::DoubleClickTime() {
     return GetDoubleClickTime();
 }
 
+bool TWin32Desktop::MouseButtonDown() {
+    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (GetKeyState(button) & 0x8000)
+            return true;
+    return false;
+}
+
 bool TWin32Desktop::MessageBeep(unsigned type) {
     return ::MessageBeep(type) != FALSE;
 }

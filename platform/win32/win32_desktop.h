@@ -24,6 +24,9 @@ public:
     // The same with the warning icon.
     void ShowWarningBox(const std::string& caption, const std::string& text) override;
     unsigned DoubleClickTime() override;
+    // GetKeyState of the mouse buttons: their state as of the messages this
+    // thread has taken from its queue.
+    bool MouseButtonDown() override;
     bool MessageBeep(unsigned type) override;
     // ShellExecuteW "open" on the file, owned by the form's window; true when
     // the shell took the request (a result above 32).

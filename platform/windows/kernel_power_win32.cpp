@@ -1,6 +1,7 @@
 // The Windows power back end: the Win32 calls themselves.
 
 #include "platform/kernel/power.h"
+#include "platform/windows/kernel_wake_support.h"
 
 #include <windows.h>
 
@@ -63,6 +64,10 @@ public:
 
     bool ExitWindowsEx(unsigned flags, unsigned reason) override {
         return ::ExitWindowsEx(flags, reason) != 0;
+    }
+
+    bool GetPwrCapabilities(TPwrCapabilities& capabilities) override {
+        return ReadPwrCapabilities(SystemPowerApi(), capabilities);
     }
 };
 

@@ -2,7 +2,7 @@
 // system supports resuming by timer (ERROR_NOT_SUPPORTED on success when it
 // does not), and the active power plan whether wake timers are allowed on the
 // power source in use. The plan's calls exist from Windows Vista on and are
-// looked up at run time.
+// looked up at run time; so is GetPwrCapabilities, for Modern Standby.
 
 #include "platform/windows/kernel_wake_support.h"
 
@@ -48,10 +48,53 @@ bool Refuses(TPowerApi::TReadValueIndex read, const GUID* scheme) {
            (allowed == 0 || allowed == 2);
 }
 
+// Modern Standby: a resume timer is promised to wake the machine from S3 and
+// S4 only; hibernation still wakes it, where it is on.
+void AddModernStandby(const TPowerApi& api, TWakeSupport& support) {
+    TPwrCapabilities capabilities;
+    if (!ReadPwrCapabilities(api, capabilities) || !capabilities.AoAc)
+        return;
+    support.ModernStandby = true;
+    support.HibernationOff = !(capabilities.SystemS4 && capabilities.HiberFilePresent);
+}
+
 } // namespace
+
+const TPowerApi& SystemPowerApi() {
+    static const TPowerApi api = [] {
+        TPowerApi loaded;
+        loaded.GetPowerStatus = ::GetSystemPowerStatus;
+        HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+        if (!powrprof)
+            return loaded;
+        loaded.GetActiveScheme =
+            Function<decltype(loaded.GetActiveScheme)>(powrprof, "PowerGetActiveScheme");
+        loaded.ReadAcValueIndex =
+            Function<TPowerApi::TReadValueIndex>(powrprof, "PowerReadACValueIndex");
+        loaded.ReadDcValueIndex =
+            Function<TPowerApi::TReadValueIndex>(powrprof, "PowerReadDCValueIndex");
+        loaded.GetPwrCapabilities =
+            Function<decltype(loaded.GetPwrCapabilities)>(powrprof, "GetPwrCapabilities");
+        return loaded;
+    }();
+    return api;
+}
+
+bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities) {
+    SYSTEM_POWER_CAPABILITIES system{};
+    if (!api.GetPwrCapabilities || !api.GetPwrCapabilities(&system))
+        return false;
+    capabilities.SystemS4 = system.SystemS4 != 0;
+    capabilities.HiberFilePresent = system.HiberFilePresent != 0;
+    // Windows 8 named the spare bytes after FastSystemS4: Hiberboot,
+    // WakeAlarmPresent, AoAc. Older systems leave them zero.
+    capabilities.AoAc = system.spare2[2] != 0;
+    return true;
+}
 
 TWakeSupport QueryWakeTimerSetting(const TPowerApi& api) {
     TWakeSupport support;
+    AddModernStandby(api, support);
     GUID* scheme = nullptr;
     if (!api.GetActiveScheme || api.GetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || !scheme)
         return support;
@@ -82,19 +125,5 @@ TWakeSupport QueryWakeTimerSetting(const TPowerApi& api) {
 TWakeSupport QueryWakeSupport() {
     if (ResumeUnsupported())
         return {false, false, TWakeObstacle::ResumeUnsupported};
-    HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
-    TPowerApi api;
-    api.GetPowerStatus = ::GetSystemPowerStatus;
-    if (powrprof) {
-        api.GetActiveScheme =
-            Function<decltype(api.GetActiveScheme)>(powrprof, "PowerGetActiveScheme");
-        api.ReadAcValueIndex =
-            Function<TPowerApi::TReadValueIndex>(powrprof, "PowerReadACValueIndex");
-        api.ReadDcValueIndex =
-            Function<TPowerApi::TReadValueIndex>(powrprof, "PowerReadDCValueIndex");
-    }
-    const TWakeSupport support = QueryWakeTimerSetting(api);
-    if (powrprof)
-        ::FreeLibrary(powrprof);
-    return support;
+    return QueryWakeTimerSetting(SystemPowerApi());
 }

@@ -2,6 +2,7 @@
 // The power API calls behind the Windows wake query, gathered so that tests
 // can answer them in place of the system.
 
+#include "platform/kernel/power.h"
 #include "platform/kernel/wake_support.h"
 
 #include <windows.h>
@@ -13,10 +14,19 @@ struct TPowerApi {
     TReadValueIndex ReadAcValueIndex = nullptr;
     TReadValueIndex ReadDcValueIndex = nullptr;
     BOOL(WINAPI* GetPowerStatus)(SYSTEM_POWER_STATUS*) = nullptr;
+    // powrprof.dll, Windows 2000 on.
+    BOOLEAN(WINAPI* GetPwrCapabilities)(SYSTEM_POWER_CAPABILITIES*) = nullptr;
 };
+
+// The system's own calls; powrprof.dll stays loaded for the process's life.
+const TPowerApi& SystemPowerApi();
+
+// GetPwrCapabilities through `api`; false when it is missing or fails.
+bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities);
 
 // What the active power plan's "Allow wake timers" does to a wake-up timer,
 // on mains and on battery, with `api` answering. "Disable" (0) and
 // "Important wake timers only" (2) refuse an application's timer; a setting
-// that cannot be read refuses nothing.
+// that cannot be read refuses nothing. Also whether the machine sleeps in
+// Modern Standby, and then whether it can hibernate.
 TWakeSupport QueryWakeTimerSetting(const TPowerApi& api);

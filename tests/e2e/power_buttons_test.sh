@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program against a mock logind on a private bus: a double click on
-# each of the three power buttons makes its logind call, a double click that
+# each of the three power buttons makes its logind call (the hibernate
+# button's a Suspend once logind says it cannot hibernate), a double click that
 # begins on the collapsed or hidden button makes none, and a right click on
 # the hibernate button opens the playlist with the desktop's handler for it
 # (a recording handler here), never a power call.
@@ -95,6 +96,11 @@ step "double click on the hibernate button: logind Hibernate"
 double_click 30 $((top + 9))
 mock_logind_wait_call 'Hibernate False' 30 || fail "no Hibernate call"
 
+step "hibernation unavailable (CanHibernate \"na\"): the same double click suspends"
+mock_logind_answer CanHibernate na || fail "cannot change the mock's CanHibernate"
+double_click 30 $((top + 9))
+mock_logind_wait_call 'Suspend False' 30 || fail "no Suspend call"
+
 step "double click on the log-off button: our session's Terminate"
 double_click 10 $((top + 30))
 mock_logind_wait_call 'Terminate' 30 || fail "no Terminate call"
@@ -103,7 +109,7 @@ step "double click on the power-off button: logind PowerOff"
 double_click 30 $((top + 30))
 mock_logind_wait_call 'PowerOff False' 30 || fail "no PowerOff call"
 
-[ "$(power_calls)" = "$(printf 'Hibernate False\nTerminate\nPowerOff False')" ] ||
+[ "$(power_calls)" = "$(printf 'Hibernate False\nSuspend False\nTerminate\nPowerOff False')" ] ||
     fail "power calls: $(power_calls)"
 echo "logind calls:"
 mock_logind_calls | sed 's/^/  /'

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a machine whose clock cannot wake it (no RTC under the
-# sysfs root it is given): ticking the wake switch shows the warning box
-# once; clearing and ticking it again in the same run shows none.
+# sysfs root it is given): a double click on the wake switch, also one whose
+# second press is held, leaves it clear and shows no box; ticking it shows
+# the warning box once; clearing and ticking it again in the same run shows
+# none.
 # Usage: wake_warning_test.sh <path of the program>
 
 PROGRAM=$(realpath "$1")
@@ -24,6 +26,40 @@ click_wake_switch() {
     sleep 0.6 # no double click with the previous press
     xdotool mousemove 47 $((H - 61)) click 1
 }
+
+# A double click on the switch with presses and releases at the given
+# milliseconds (press, release, press, release), in one xdotool run so that
+# the timing holds on a busy machine. The first click ticks the switch (its
+# moment is published meanwhile), the second clears it, also when its press
+# is held past the double-click time: the box must not open over the held
+# press and take its release. Before any box has been shown in this run.
+double_click_held() {
+    local t=("$@") chain=(mousemove 47 $((H - 61)) mousedown 1)
+    chain+=(sleep "0.$(printf %03d $((t[1] - t[0])))" mouseup 1)
+    chain+=(sleep "0.$(printf %03d $((t[2] - t[1])))" mousedown 1)
+    chain+=(sleep "0.$(printf %03d $((t[3] - t[2])))" mouseup 1)
+    sleep 0.6
+    rm -f "$WORK/published"
+    # Watches for the moment's file while the switch is ticked.
+    (while :; do
+        [ -e "$WORK/runtime/zornik/wake" ] && : >"$WORK/published"
+        sleep 0.02
+    done) &
+    local watcher=$!
+    xdotool "${chain[@]}"
+    sleep 2
+    kill "$watcher"
+    wait "$watcher" 2>/dev/null
+    [ -e "$WORK/published" ] || fail "$*: the first click did not tick the switch"
+    [ -e "$WORK/runtime/zornik/wake" ] && fail "$*: the switch stayed ticked"
+    window_shown '^Зорник$' && fail "$*: a warning box appeared"
+    program_ended && fail "$*: the program ended"
+}
+
+step "a double click whose second press is held past the double-click time: clear, no box"
+double_click_held 0 80 330 700
+step "a double click released within it: clear, no box"
+double_click_held 0 80 330 420
 
 step "ticking the wake switch: the warning box"
 click_wake_switch

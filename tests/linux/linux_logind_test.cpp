@@ -5,9 +5,11 @@
 #include "platform/kernel/power.h"
 #include "platform/kernel/recording_power.h"
 #include "platform/linux/logind_power.h"
+#include "platform/runtime/calendar.h"
 #include "scheduler/pwrAPMUtils.h"
 #include "shutdown/pwrComponents.h"
 #include "tests/support/env_scope.h"
+#include "tests/support/form_fixture.h"
 #include "tests/support/linux_mock_logind.h"
 
 #include <gmock/gmock.h>
@@ -355,6 +357,76 @@ TEST_F(LinuxLogindRefusingTest, PrivilegeFollowsTheCanAnswers) {
     EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate", "CanReboot"));
 }
 
+// ---- the sleep where hibernation is unavailable ----
+
+struct CanHibernateCase {
+    const char* answer;
+    bool hibernates;
+};
+
+// The window against the mock logind: its hibernate button and its scheduled
+// hibernation, where logind can or cannot hibernate.
+class LinuxSleepChoiceTest : public Form1Test,
+                             public testing::WithParamInterface<CanHibernateCase> {
+protected:
+    LinuxSleepChoiceTest() : mock(Options()) {}
+
+    static TMockLogindOptions Options() {
+        TMockLogindOptions options;
+        options.parameters = std::string(R"({"CanHibernate": ")") + GetParam().answer + R"("})";
+        return options;
+    }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ExpectPrivateBus(mock));
+        ASSERT_TRUE(mock.SleepOnRequest(std::chrono::milliseconds(0)));
+        mock.TakeCalls();
+    }
+
+    TMockLogind mock;
+    std::unique_ptr<TPowerBackend> logind = MakeSystemPowerBackend();
+};
+
+TEST_P(LinuxSleepChoiceTest, ButtonAndScheduledHibernationSuspendWhereLogindCannotHibernate) {
+    const CanHibernateCase& c = GetParam();
+    TPwrCapabilities capabilities;
+    ASSERT_TRUE(logind->GetPwrCapabilities(capabilities));
+    EXPECT_EQ(capabilities.SystemS4 && capabilities.HiberFilePresent, c.hibernates);
+    EXPECT_FALSE(capabilities.AoAc);
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate"));
+
+    TPowerBackendScope system(*logind);
+    const TDateTime today = EncodeDate(2030, 3, 15);
+    clock = today + EncodeTime(22, 40, 0, 0);
+    TForm1& f = Start();
+    EXPECT_THAT(mock.TakeCalls(), IsEmpty()); // asked once the window is up
+    Loop().ProcessMessages();
+    EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate"));
+    EXPECT_EQ(f.Panel1->Hint(), c.hibernates ? "2-Cпящий режим; Пр-Запуск плейлиста"
+                                             : "2-Ждущий режим; Пр-Запуск плейлиста");
+    const std::vector<std::string> sleep =
+        c.hibernates ? std::vector<std::string>{"CanHibernate", "CanHibernate", "Hibernate False"}
+                     : std::vector<std::string>{"CanHibernate", "CanSuspend", "Suspend False"};
+
+    f.Panel1->UserDblClick();
+    EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(sleep));
+
+    f.DateTimePicker3->UserEdit(EncodeTime(23, 0, 0, 0));
+    f.CheckBox2->UserClick();
+    ASSERT_TRUE(f.CheckBox2->Checked());
+    clock = today + EncodeTime(23, 1, 0, 0);
+    App().Dispatch(f.Timer1, [&] { f.Timer1->OnTimer()(f.Timer1); });
+    EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(sleep));
+    EXPECT_FALSE(f.CheckBox2->Checked());
+}
+
+INSTANTIATE_TEST_SUITE_P(CanHibernateAnswers, LinuxSleepChoiceTest,
+                         testing::Values(CanHibernateCase{"yes", true},
+                                         CanHibernateCase{"challenge", true},
+                                         CanHibernateCase{"no", false},
+                                         CanHibernateCase{"na", false}),
+                         [](const auto& info) { return std::string(info.param.answer); });
+
 TEST(LinuxLogindAbsentTest, EveryRequestFailsWithoutLogind) {
     TMockLogindOptions busOnly;
     busOnly.startLogind = false;
@@ -369,6 +441,8 @@ TEST(LinuxLogindAbsentTest, EveryRequestFailsWithoutLogind) {
     EXPECT_FALSE(logind->SetSystemPowerState(false, false));
     for (unsigned flags : {0u, 4u, 1u, 5u, 2u, 6u, 8u, 12u})
         EXPECT_FALSE(logind->ExitWindowsEx(flags, 0)) << flags;
+    TPwrCapabilities capabilities;
+    EXPECT_FALSE(logind->GetPwrCapabilities(capabilities));
 
     // The consumer family: no privilege step, and the action itself fails.
     TPowerBackendScope system(*logind);

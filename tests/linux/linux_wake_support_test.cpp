@@ -252,6 +252,32 @@ TEST_F(WakeWarningTest, DoubleClickLeavesTheSwitchClearWithoutABox) {
     EXPECT_EQ(Desktop().WarningBoxes().size(), 1u);
 }
 
+// The second press of a double click held past the double-click time: the
+// box waits for its release, which clears the switch, so none comes. A
+// button held elsewhere only puts the box off until it is let go.
+TEST_F(WakeWarningTest, ABoxWaitsUntilNoMouseButtonIsDown) {
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    Desktop().SetMouseButtonDown(true);
+    PastDoubleClickTime();
+    PastDoubleClickTime();
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+    Desktop().SetMouseButtonDown(false);
+    f.CheckBox1->UserClick(); // the release ends the second click
+    PastDoubleClickTime();
+    EXPECT_FALSE(f.CheckBox1->Checked());
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+
+    f.CheckBox1->UserClick();
+    Desktop().SetMouseButtonDown(true);
+    PastDoubleClickTime();
+    EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+    Desktop().SetMouseButtonDown(false);
+    PastDoubleClickTime();
+    EXPECT_TRUE(f.CheckBox1->Checked());
+    EXPECT_EQ(Desktop().WarningBoxes().size(), 1u);
+}
+
 TEST_F(WakeWarningTest, NoBoxWhenTheMachineCanBeWokenOrNothingIsArmed) {
     TForm1& f = StartAtSix();
     // A wake moment already past: the switch ends clear, nothing is promised.

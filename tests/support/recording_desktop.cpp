@@ -15,6 +15,16 @@ unsigned TRecordingDesktop::DoubleClickTime() {
     return doubleClickTime_;
 }
 
+bool TRecordingDesktop::MouseButtonDown() {
+    std::lock_guard lock(mutex_);
+    return mouseButtonDown_;
+}
+
+void TRecordingDesktop::SetMouseButtonDown(bool down) {
+    std::lock_guard lock(mutex_);
+    mouseButtonDown_ = down;
+}
+
 void TRecordingDesktop::SetDoubleClickTime(unsigned ms) {
     std::lock_guard lock(mutex_);
     doubleClickTime_ = ms;

@@ -24,12 +24,14 @@ public:
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
     void ShowWarningBox(const std::string& caption, const std::string& text) override;
     unsigned DoubleClickTime() override;
+    bool MouseButtonDown() override;
     bool MessageBeep(unsigned type) override;
     bool ShellOpen(TForm* owner, const std::string& file) override;
     void ReportUserActivity() override;
 
     void SetPrimaryScreenHeight(int height);
     void SetDoubleClickTime(unsigned ms);
+    void SetMouseButtonDown(bool down);
 
     std::vector<TErrorBox> ErrorBoxes();
     std::vector<TErrorBox> WarningBoxes();
@@ -51,6 +53,7 @@ private:
     int screenHeight_ = 768;
     // Windows' default.
     unsigned doubleClickTime_ = 500;
+    bool mouseButtonDown_ = false;
     std::vector<TErrorBox> errorBoxes_;
     std::vector<TErrorBox> warningBoxes_;
     std::vector<unsigned> beeps_;

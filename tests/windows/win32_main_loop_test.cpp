@@ -16,6 +16,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,6 +244,55 @@ TEST(Win32Desktop, ScreenHeightIsTheSystemMetricAndShellOpenOfAMissingFileFails)
     TWin32Desktop desktop(nullptr);
     EXPECT_EQ(desktop.PrimaryScreenHeight(), GetSystemMetrics(SM_CYSCREEN));
     EXPECT_FALSE(desktop.ShellOpen(nullptr, "no such playlist here.m3u"));
+}
+
+// Takes what is queued for this thread, for about `ms`.
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < ms);
+}
+
+void SendMouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+}
+
+// A press counts from when this thread has taken it from its queue until it
+// has taken the release: a release still queued would be handled inside a
+// box opened now, and lost to the control that got the press.
+TEST(Win32Desktop, MouseButtonDownFollowsTheInputTheThreadHasTaken) {
+    SKIP_WITHOUT_WINDOWS();
+    HWND window =
+        CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 50, 50,
+                        200, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    SetCursorPos(150, 150);
+    PumpFor(200);
+    TWin32Desktop desktop(nullptr);
+    EXPECT_FALSE(desktop.MouseButtonDown());
+
+    for (auto [down, up] : {std::pair{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+                            std::pair{MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP}}) {
+        SendMouse(down);
+        PumpFor(200);
+        EXPECT_TRUE(desktop.MouseButtonDown()) << down;
+        SendMouse(up);
+        Sleep(100);
+        EXPECT_TRUE(desktop.MouseButtonDown()) << "a release not yet taken, " << up;
+        PumpFor(200);
+        EXPECT_FALSE(desktop.MouseButtonDown()) << up;
+    }
+    DestroyWindow(window);
 }
 
 } // namespace

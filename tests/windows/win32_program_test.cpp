@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -197,6 +198,76 @@ TEST(Win32Program, FailedStartShowsTheErrorBoxFirstThenTheUndockedWindow) {
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+// Mouse input as the user makes it, through the system's input queue.
+void SendMouse(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+
+// A double click on the wake switch with presses and releases at these
+// milliseconds: the first click ticks it, the second clears it, also when its
+// press is held past the double-click time. The warning box that the tick
+// asks for (where Wine reports an obstacle) must not open over the held press
+// and take its release. A plain tick afterwards shows that a box was due.
+TEST(Win32Program, ADoubleClickOnTheWakeSwitchWithAHeldPressLeavesItClearWithoutABox) {
+    SKIP_WITHOUT_WINDOWS();
+    ASSERT_TRUE(AtAskedDpi());
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (now.wHour >= 23)
+        GTEST_SKIP() << "an hour from now is tomorrow";
+    TTempDirectory directory;
+    WriteFileBytes(directory.Path() / "Times.dyx",
+                   std::to_string(now.wHour + 1) + ":00:00\r\n23:30:00\r\n");
+    TProgram program(directory.Path());
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    ASSERT_NE(window, nullptr);
+    const int screen = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, TestDpi());
+    HWND panel4 = ChildWindowFromPointEx(window, POINT{Scaled(9), Scaled(9)}, CWP_SKIPINVISIBLE);
+    PostMessageW(panel4, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    PostMessageW(panel4, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    const TRect expanded{0, Scaled(screen - 70), Scaled(214), Scaled(40)};
+    ASSERT_EQ(WaitForBounds(window, expanded), expanded);
+
+    POINT at{Scaled(47), Scaled(9)};
+    HWND wakeSwitch = ChildWindowFromPointEx(window, at, CWP_SKIPINVISIBLE);
+    ASSERT_NE(wakeSwitch, window);
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    for (const auto& times : {std::vector<DWORD>{0, 80, 330, 700}, {0, 80, 330, 420}}) {
+        SCOPED_TRACE(testing::Message() << times[1] << "/" << times[2] << "/" << times[3]);
+        Sleep(GetDoubleClickTime() + 100);
+        bool ticked = false;
+        DWORD at = 0;
+        for (int i = 0; i < 4; ++i) {
+            Sleep(times[i] - at);
+            at = times[i];
+            SendMouse(i % 2 ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN);
+            if (i == 2) // between the clicks
+                ticked = SendMessageW(wakeSwitch, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        }
+        Sleep(2 * GetDoubleClickTime()); // past the box's delay after the tick
+        EXPECT_TRUE(ticked);
+        EXPECT_EQ(SendMessageW(wakeSwitch, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        EXPECT_EQ(program.WaitForWindow("Зорник", true, 0), nullptr);
+    }
+
+    Sleep(GetDoubleClickTime() + 100);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    HWND box = program.WaitForWindow("Зорник", true, 5000);
+    EXPECT_EQ(SendMessageW(wakeSwitch, BM_GETCHECK, 0, 0), BST_CHECKED);
+    if (box)
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    if (!box)
+        std::printf("Wine reports nothing in the way of a wake-up: no box was due\n");
 }
 
 } // namespace

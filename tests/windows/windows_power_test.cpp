@@ -1,6 +1,7 @@
 // The Win32 power back end, limited to what cannot power anything off: the
-// platform family and the shutdown privilege in our own token. Its
-// SetSystemPowerState and ExitWindowsEx are never called here.
+// platform family, the shutdown privilege in our own token and the sleep
+// states the system reports. Its SetSystemPowerState and ExitWindowsEx are
+// never called here.
 
 #include "platform/kernel/power.h"
 #include "platform/kernel/recording_power.h"
@@ -10,6 +11,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -58,6 +60,34 @@ TEST(WindowsPowerTest, PrivilegeStepClosesWhatItOpened) {
     for (int i = 0; i < 50; ++i)
         win32->EnableShutdownPrivilege(TPowerAction::PowerOff);
     EXPECT_EQ(OpenHandles(), before);
+}
+
+// The back end's sleep states are the system's own GetPwrCapabilities, and
+// decide the hibernate button's sleep. Nothing here sleeps.
+TEST(WindowsPowerTest, PwrCapabilitiesAreTheSystemsAndChooseTheSleep) {
+    HMODULE powrprof = LoadLibraryA("powrprof.dll");
+    ASSERT_NE(powrprof, nullptr);
+    auto get = reinterpret_cast<BOOLEAN(WINAPI*)(SYSTEM_POWER_CAPABILITIES*)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(powrprof, "GetPwrCapabilities")));
+    ASSERT_NE(get, nullptr);
+    SYSTEM_POWER_CAPABILITIES system{};
+    const bool known = get(&system) != 0;
+
+    auto win32 = MakeSystemPowerBackend();
+    TPwrCapabilities capabilities;
+    ASSERT_EQ(win32->GetPwrCapabilities(capabilities), known);
+    if (known) {
+        EXPECT_EQ(capabilities.SystemS4, system.SystemS4 != 0);
+        EXPECT_EQ(capabilities.HiberFilePresent, system.HiberFilePresent != 0);
+        EXPECT_EQ(capabilities.AoAc, system.spare2[2] != 0);
+    }
+    TPowerBackendScope scope(*win32);
+    EXPECT_EQ(HibernationAvailable(),
+              !known || (system.SystemS4 != 0 && system.HiberFilePresent != 0));
+    std::printf("GetPwrCapabilities: %s, S3 %d, S4 %d, hibernation file %d, AoAc %d\n",
+                known ? "answered" : "failed", system.SystemS3, system.SystemS4,
+                system.HiberFilePresent, system.spare2[2]);
+    FreeLibrary(powrprof);
 }
 
 } // namespace

@@ -58,7 +58,25 @@ BOOL WINAPI FakePowerStatus(SYSTEM_POWER_STATUS* status) {
     return TRUE;
 }
 
-constexpr TPowerApi kFakeApi{FakeGetActiveScheme, FakeReadAc, FakeReadDc, FakePowerStatus};
+// What GetPwrCapabilities answers; Known false fails the call.
+struct TCapabilities {
+    bool Known = true;
+    bool S4 = true;
+    bool HiberFile = true;
+    bool AoAc = false;
+} capabilities;
+
+BOOLEAN WINAPI FakeGetPwrCapabilities(SYSTEM_POWER_CAPABILITIES* system) {
+    *system = {};
+    system->SystemS3 = !capabilities.AoAc;
+    system->SystemS4 = capabilities.S4;
+    system->HiberFilePresent = capabilities.HiberFile;
+    system->spare2[2] = capabilities.AoAc; // AoAc in Windows 8's layout
+    return capabilities.Known;
+}
+
+constexpr TPowerApi kFakeApi{FakeGetActiveScheme, FakeReadAc, FakeReadDc, FakePowerStatus,
+                             FakeGetPwrCapabilities};
 
 enum class Source { Mains, Battery, Unknown, MainsNoBattery };
 
@@ -114,6 +132,66 @@ TEST(WindowsWakeSupportTest, AllowWakeTimersOnMainsAndBatteryAgainstThePowerSour
             EXPECT_EQ(text, "");
         }
     }
+}
+
+// Modern Standby: a timer may not wake the machine from its sleep, hibernation
+// does; where hibernation is off too, the warning says that and how to turn
+// it on. Against the wake-timer settings, which still say what they refuse.
+TEST(WindowsWakeSupportTest, ModernStandbyAndHibernationSaidWithTheWakeTimerSetting) {
+    struct Case {
+        TCapabilities caps;
+        int ac; // "Allow wake timers" on mains (and on battery)
+        bool modernStandby, hibernationOff;
+        const char* headline; // nullptr: no warning
+        const char* said;
+    };
+    const char* const kMay = "Компьютер может не проснуться в назначенное время из ждущего режима.";
+    const char* const kHibernationWakes = "Из спящего режима он проснется";
+    const char* const kTurnOn = "спящий режим (гибернация) на нём выключен";
+    const Case cases[] = {
+        // An S3 machine: hibernation on or off, no warning.
+        {{true, true, true, false}, 1, false, false, nullptr, nullptr},
+        {{true, true, false, false}, 1, false, false, nullptr, nullptr},
+        {{true, false, false, false}, 1, false, false, nullptr, nullptr},
+        // Modern Standby.
+        {{true, true, true, true}, 1, true, false, kMay, kHibernationWakes},
+        {{true, true, false, true}, 1, true, true, kMay, kTurnOn},
+        {{true, false, true, true}, 1, true, true, kMay, kTurnOn},
+        {{true, false, false, true}, 1, true, true, kMay, "powercfg /hibernate on"},
+        // With wake timers refused the stronger warning leads, and Modern
+        // Standby follows it.
+        {{true, true, true, true},
+         0,
+         true,
+         false,
+         "ни из ждущего, ни из спящего режима",
+         kHibernationWakes},
+        {{true, false, true, true}, 2, true, true, "Разрешите их", kTurnOn},
+        // GetPwrCapabilities failing, or a system older than Windows 8.
+        {{false, false, false, true}, 1, false, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "S4 " << c.caps.S4 << ", hiberfile " << c.caps.HiberFile << ", AoAc "
+                     << c.caps.AoAc << ", known " << c.caps.Known << ", wake timers " << c.ac);
+        capabilities = c.caps;
+        answers = TAnswers{};
+        answers.Ac = answers.Dc = c.ac;
+        const TWakeSupport found = QueryWakeTimerSetting(kFakeApi);
+        EXPECT_EQ(found.ModernStandby, c.modernStandby);
+        EXPECT_EQ(found.HibernationOff, c.hibernationOff);
+        const std::string text = WakeWarningText(found);
+        if (!c.headline) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_THAT(text, HasSubstr(c.headline));
+        EXPECT_THAT(text, HasSubstr("современном режиме ожидания"));
+        EXPECT_THAT(text, HasSubstr(c.said));
+        EXPECT_THAT(text, HasSubstr("Будильник включен"));
+    }
+    capabilities = TCapabilities{};
+    answers = TAnswers{};
 }
 
 TEST(WindowsWakeSupportTest, WithoutThePlansCallsNothingIsRefused) {

@@ -7,6 +7,7 @@
 #                                  # Suspend and Hibernate sleep and resume
 #                                  # at once (PrepareForSleep true, false)
 #   ... run the program; it talks to the mock only ...
+#   mock_logind_answer CanHibernate na           # changes a Can… answer
 #   mock_logind_wait_call 'Hibernate False' 10   # waits for a logged call
 #   mock_logind_calls              # every method call so far, one a line,
 #                                  # e.g. "PowerOff False", "Terminate"
@@ -80,6 +81,14 @@ mock_logind_start() {
     done
     : >"$MOCK_LOGIND_DIR/calls.skip"
     wc -l <"$MOCK_LOGIND_DIR/calls.log" >"$MOCK_LOGIND_DIR/calls.skip"
+}
+
+# mock_logind_answer METHOD ANSWER: makes a Can… method (CanHibernate,
+# CanSuspend, ...) answer ANSWER ("yes", "no", "na", "challenge") from now on.
+mock_logind_answer() {
+    _mock_logind_send --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+        org.freedesktop.DBus.Mock.AddMethod string:org.freedesktop.login1.Manager \
+        string:"$1" string: string:s string:"ret = '$2'" >/dev/null
 }
 
 # The logind method calls since the mock was set up, without time stamps,
