@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -29,6 +31,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if ZORNIK_HAVE_FUSE3
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -585,6 +592,132 @@ TEST(SleepHook, MountsInAUsersRuntimeDirectoryAreNeverWaitedOn) {
         }
     }
 }
+
+#if ZORNIK_HAVE_FUSE3
+// A runtime root on a FUSE file system that answers everything but the way
+// into UserB's zornik directory: that it never answers. No check of the
+// hook's can tell this one from a good file system before it asks.
+namespace stalling {
+
+std::string wake; // UserA's published moment
+
+int Getattr(const char* path, struct stat* st, fuse_file_info*) {
+    const std::string name = path;
+    *st = {};
+    auto directory = [&](uid_t uid) {
+        st->st_mode = S_IFDIR | (uid ? 0700 : 0755);
+        st->st_nlink = 2;
+        st->st_uid = st->st_gid = uid;
+        return 0;
+    };
+    if (name == "/")
+        return directory(0);
+    if (name == "/1000" || name == "/1000/zornik")
+        return directory(UserA);
+    if (name == "/1001")
+        return directory(UserB);
+    if (name == "/1000/zornik/wake") {
+        st->st_mode = S_IFREG | 0600;
+        st->st_nlink = 1;
+        st->st_uid = st->st_gid = UserA;
+        st->st_size = static_cast<off_t>(wake.size());
+        return 0;
+    }
+    if (name == "/1001/zornik")
+        for (;;)
+            ::pause();
+    return -ENOENT;
+}
+
+int Readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+            fuse_readdir_flags) {
+    if (std::string(path) != "/")
+        return -ENOENT;
+    for (const char* name : {".", "..", "1000", "1001"})
+        fill(buffer, name, nullptr, 0, fuse_fill_dir_flags{});
+    return 0;
+}
+
+int Open(const char* path, fuse_file_info*) {
+    return std::string(path) == "/1000/zornik/wake" ? 0 : -ENOENT;
+}
+
+int ReadFile(const char*, char* buffer, size_t size, off_t offset, fuse_file_info*) {
+    if (offset >= static_cast<off_t>(wake.size()))
+        return 0;
+    const size_t length = std::min(size, wake.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, wake.data() + offset, length);
+    return static_cast<int>(length);
+}
+
+// Mounts it on `root` and serves it until killed; a byte on `ready` says it
+// is mounted.
+[[noreturn]] void Serve(const fs::path& root, int ready) {
+    fuse_operations operations{};
+    operations.getattr = Getattr;
+    operations.readdir = Readdir;
+    operations.open = Open;
+    operations.read = ReadFile;
+    char name[] = "zornik-test";
+    char* argv[] = {name, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(1, argv);
+    fuse* served = fuse_new(&args, &operations, sizeof operations, nullptr);
+    if (!served || fuse_mount(served, root.c_str()) != 0)
+        ::_exit(1);
+    if (::write(ready, "", 1) != 1)
+        ::_exit(1);
+    ::close(ready);
+    fuse_loop_mt(served, 0);
+    ::_exit(0);
+}
+
+} // namespace stalling
+
+// Whatever a file system does that no check foresees, the hook waits on no
+// user's files for more than about 2 s, goes on with the other users and
+// names the user it skipped.
+TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
+    if (!AsRoot)
+        GTEST_SKIP() << "mounting needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no /dev/fuse on this machine";
+    const int64_t now = Now();
+    stalling::wake = Line(now + 7200);
+    SleepHookTree tree;
+    tree.AddRtc("rtc0", "");
+    const fs::path daemonPid = tree.Root() / "daemon.pid";
+    const auto started = std::chrono::steady_clock::now();
+    const std::string log = RunOk(tree, "pre", false, [&] {
+        int ready[2];
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::pipe(ready) != 0)
+            ::_exit(77);
+        const pid_t daemon = ::fork();
+        if (daemon == 0) {
+            ::close(ready[0]);
+            stalling::Serve(tree.Users(), ready[1]);
+        }
+        ::close(ready[1]);
+        char byte;
+        WriteFileBytes(daemonPid, std::to_string(daemon));
+        if (daemon < 0 || ::read(ready[0], &byte, 1) != 1)
+            ::_exit(77);
+        ::close(ready[0]);
+    });
+    const auto took = std::chrono::steady_clock::now() - started;
+    // The file system's server goes, and with it what still waits on it.
+    if (fs::exists(daemonPid))
+        ::kill(std::stoi(Read(daemonPid)), SIGKILL);
+    if (log == "skip")
+        GTEST_SKIP() << "cannot serve a FUSE file system in a namespace of its own";
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(Read(tree.Alarm()), stalling::wake) << log;
+    const std::string skipped =
+        "skipping " + (tree.Users() / "1001").string() + " (uid 1001): its files gave no answer";
+    EXPECT_NE(log.find(skipped), std::string::npos) << log;
+    EXPECT_EQ(log.find("(uid 1001)"), log.rfind("(uid 1001)")) << log;
+}
+#endif
 
 TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
     const int64_t now = Now();

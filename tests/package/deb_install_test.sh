@@ -79,6 +79,28 @@ for page in /usr/share/man/man1/zornik.1.gz /usr/share/man/man8/zornik-sleep-hoo
     out=$(zcat "$page" | groff -man -ww -z 2>&1) && [ -z "$out" ] || fail "groff on $page: $out"
 done
 
+step "the shipped binaries carry Debian's full hardening, stack clash and control-flow protection"
+# As hardening-check (devscripts) tells them from the binary: position
+# independence, read-only relocations bound at start, no executable stack,
+# the stack protector's and the fortified functions' checks, the stack
+# clash probes (where a frame spans a page) and the indirect-branch
+# landing pads of -fcf-protection.
+for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
+    readelf -hW "$bin" | grep -Eq 'Type: +DYN' || fail "$bin: not position-independent"
+    headers=$(readelf -lW "$bin")
+    grep -q GNU_RELRO <<<"$headers" || fail "$bin: no read-only relocations"
+    grep -E 'GNU_STACK' <<<"$headers" | grep -q 'RWE' && fail "$bin: executable stack"
+    readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$bin: not bound at start"
+    symbols=$(readelf --dyn-syms -W "$bin")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$bin: no stack protector"
+    grep -Eq ' __[a-z_]+_chk(@| )' <<<"$(grep -v __stack_chk_fail <<<"$symbols")" ||
+        fail "$bin: no fortified functions"
+    code=$(objdump -d --no-show-raw-insn "$bin")
+    grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
+    grep -q endbr64 <<<"$code" || fail "$bin: no control-flow protection"
+    echo "   $(basename "$bin"): PIE, RELRO, BIND_NOW, NX stack, stack protector, fortify, stack clash probes, endbr64"
+done
+
 step "no capability: none granted, and an older package's grant is dropped by the upgrade"
 [ -z "$(getcap /usr/bin/zornik)" ] || fail "getcap: $(getcap /usr/bin/zornik)"
 # 0.1's post-install script granted it; the new file replaces the one that held it.
