@@ -44,12 +44,13 @@ bool AllDigits(std::string_view name) {
 }
 
 // The mount a descriptor is on. statx does not ask the file system with
-// AT_STATX_DONT_SYNC; a kernel before 5.8 gives the mount in the
+// AT_STATX_DONT_SYNC (called directly: the C library's stand-in on kernels
+// without it may stat the file); a kernel before 5.8 gives the mount in the
 // descriptor's own record instead, which asks nothing either.
 std::optional<uint64_t> MountId(int fd) {
     struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MNT_ID,
-                &sx) == 0 &&
+    if (::syscall(SYS_statx, fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                  STATX_MNT_ID, &sx) == 0 &&
         (sx.stx_mask & STATX_MNT_ID))
         return sx.stx_mnt_id;
     const std::string record = "/proc/self/fdinfo/" + std::to_string(fd);
