@@ -311,7 +311,10 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now, int64_t marginSecon
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd wait{channel[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0)
+        const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
             break;
         const ssize_t n = ::read(channel[0], bytes + got, sizeof result - got);
         if (n < 0 && errno == EINTR)
