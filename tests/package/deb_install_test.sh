@@ -202,8 +202,11 @@ done <<<"$sounds"
 echo "   prepared: $(cd "$data" && ls -A | tr '\n' ' ')"
 echo "   Times.dyx: $(od -An -c "$data/Times.dyx" | tr -s ' \n' ' ')"
 echo "   PlayList.m3u: $(cat "$data/PlayList.m3u")"
-[ "$(cd "$data" && ls -A | sort | tr '\n' ' ')" = ".lock PlayList.m3u Times.dyx " ] ||
+[ "$(cd "$data" && ls -A | sort | tr '\n' ' ')" = "PlayList.m3u Times.dyx " ] ||
     fail "left over in the data directory: $(ls -A "$data")"
+# Closed to others, and the lock in the session's private directory.
+[ "$(stat -c %a "$data")" = 700 ] || fail "the data directory is $(stat -c %a "$data")"
+ls "$WORK/runtime"/zornik-desktop-*.lock >/dev/null || fail "no lock in XDG_RUNTIME_DIR: $(ls -A "$WORK/runtime")"
 
 step "the dependencies hold everything the program loads and runs"
 # What apt installs for Depends alone (recommended packages left out), and
@@ -243,7 +246,7 @@ as_user timeout 30 $exec_line >"$WORK/second.log" 2>&1 ||
 one_program || fail "two programs: $(user_programs | tr '\n' ' ')"
 [ "$(user_programs)" = "$PROGRAM_PID" ] || fail "the first program ended"
 # The player the program starts inherits its files: the lock must not be one.
-ls -l "/proc/$PROGRAM_PID/fd" | grep -q '/\.lock$' && fail "the program holds the lock itself"
+ls -l "/proc/$PROGRAM_PID/fd" | grep -q '\.lock$' && fail "the program holds the lock itself"
 
 step "a later start keeps the user's own files"
 stop_program
@@ -257,9 +260,9 @@ cmp -s "$data/PlayList.m3u" "$WORK/PlayList.m3u" && cmp -s "$data/Times.dyx" "$W
 stop_program
 
 step "a data directory where no lock file can be made still starts the program"
-rm -f "$data/.lock"
+# Without a runtime directory, the lock would be in the data directory.
 chmod 555 "$data"
-launch "$WORK/read-only.log" $exec_line
+launch "$WORK/read-only.log" env -u XDG_RUNTIME_DIR $exec_line
 stop_program
 chmod 700 "$data"
 
