@@ -717,6 +717,10 @@ TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
     EXPECT_NE(log.find(skipped), std::string::npos) << log;
     EXPECT_EQ(log.find("(uid 1001)"), log.rfind("(uid 1001)")) << log;
 }
+#else
+TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
+    GTEST_SKIP() << "built without libfuse3 (libfuse3-dev) to serve a file system";
+}
 #endif
 
 TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
