@@ -83,8 +83,9 @@ step "the shipped binaries carry Debian's full hardening, stack clash and contro
 # As hardening-check (devscripts) tells them from the binary: position
 # independence, read-only relocations bound at start, no executable stack,
 # the stack protector's and the fortified functions' checks, the stack
-# clash probes (where a frame spans a page) and the indirect-branch
-# landing pads of -fcf-protection.
+# clash probes (each binary has a frame that spans a page) and the
+# indirect-branch landing pads of -fcf-protection at every function (the C
+# library's start files bring two of their own).
 for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
     readelf -hW "$bin" | grep -Eq 'Type: +DYN' || fail "$bin: not position-independent"
     headers=$(readelf -lW "$bin")
@@ -97,7 +98,7 @@ for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
         fail "$bin: no fortified functions"
     code=$(objdump -d --no-show-raw-insn "$bin")
     grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
-    grep -q endbr64 <<<"$code" || fail "$bin: no control-flow protection"
+    [ "$(grep -c endbr64 <<<"$code")" -gt 20 ] || fail "$bin: no control-flow protection"
     echo "   $(basename "$bin"): PIE, RELRO, BIND_NOW, NX stack, stack protector, fortify, stack clash probes, endbr64"
 done
 
