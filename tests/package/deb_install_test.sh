@@ -161,7 +161,7 @@ as_user() {
         XDG_RUNTIME_DIR="$WORK/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" "$@"
 }
-one_program() { [ "$(pgrep -u nobody -x zornik | wc -l)" = 1 ]; }
+one_program() { [ "$(user_programs | wc -l)" = 1 ]; }
 # launch <log> <command...>: starts the launcher in the background and waits
 # for its program (PROGRAM_PID) and the program's window.
 launch() {
