@@ -324,15 +324,18 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now, int64_t marginSecon
         got += static_cast<size_t>(n);
     }
     ::close(channel[0]);
-    if (got < sizeof result) {
-        ::kill(child, SIGKILL);
-        result = TUserWake();
-        result.owner = reader.Named();
-        std::snprintf(result.complaint, sizeof result.complaint,
-                      "skipping %s (uid %u): its files gave no answer within %lld s",
-                      reader.Shown().c_str(), static_cast<unsigned>(result.owner),
-                      static_cast<long long>(UserDeadline.count()));
+    if (got == sizeof result) {
+        // Done with every file it opened: it only has to end.
+        ::waitpid(child, nullptr, 0);
+        return result;
     }
+    ::kill(child, SIGKILL);
+    result = TUserWake();
+    result.owner = reader.Named();
+    std::snprintf(result.complaint, sizeof result.complaint,
+                  "skipping %s (uid %u): its files gave no answer within %lld s",
+                  reader.Shown().c_str(), static_cast<unsigned>(result.owner),
+                  static_cast<long long>(UserDeadline.count()));
     // A child stuck in the kernel may never end; it is not waited for long.
     for (int i = 0; i < 20 && ::waitpid(child, nullptr, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -342,7 +345,7 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now, int64_t marginSecon
 } // namespace
 
 std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
-                                              int64_t marginSeconds) {
+                                              int64_t marginSeconds, TUserReading reading) {
     TUniqueFd root(::open(runtimeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto rootMount = root ? MountId(root.Get()) : std::nullopt;
     if (!root || !rootMount) {
@@ -366,7 +369,9 @@ std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, in
         if (!AllDigits(entry->d_name))
             continue;
         TUserReader reader(root.Get(), *rootMount, runtimeRoot, entry->d_name);
-        const TUserWake found = ReadWithDeadline(reader, now, marginSeconds);
+        const TUserWake found = reading == TUserReading::InChild
+                                    ? ReadWithDeadline(reader, now, marginSeconds)
+                                    : reader.Read(now, marginSeconds);
         if (found.complaint[0])
             syslog(LOG_WARNING, "%s", found.complaint);
         if (found.moment && (!earliest || found.moment < earliest->moment))

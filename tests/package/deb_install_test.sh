@@ -142,8 +142,25 @@ check "after the sleep" 0
 env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
     ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
 check "with the variables" "$moment"
+env -i $hook post hibernate
+# Another user's FUSE file system over their runtime directory, open to
+# others and never answering: the hook sets root's moment without waiting.
+if [ -c /dev/fuse ]; then
+    install -d -m 700 /run/user/1000
+    exec 3<>/dev/fuse
+    mount -i -t fuse.zornik-test -o fd=3,rootmode=40000,user_id=1000,group_id=1000,allow_other \
+        zornik-test /run/user/1000
+    start=$(date +%s)
+    env -i $hook pre suspend
+    check "beside a FUSE file system that never answers" "$moment"
+    [ $(($(date +%s) - start)) -lt 5 ] || { echo "the hook waited on the FUSE file system"; exit 1; }
+    echo "   beside a FUSE file system that never answers: armed in $(($(date +%s) - start)) s"
+else
+    echo "   skipped beside a FUSE file system: no /dev/fuse on this machine"
+fi
 EOF
     fail "the sleep hook: $(cat "$WORK/hook.log")"
+grep '^   ' "$WORK/hook.log"
 
 step "the menu entry's first start, as a plain user with an empty home, on a private display"
 start_xvfb
