@@ -151,7 +151,7 @@ if [ -c /dev/fuse ]; then
     mount -i -t fuse.zornik-test -o fd=3,rootmode=40000,user_id=1000,group_id=1000,allow_other \
         zornik-test /run/user/1000
     start=$(date +%s)
-    env -i $hook pre suspend
+    timeout -s KILL 30 env -i $hook pre suspend || { echo "the hook waited on the FUSE file system"; exit 1; }
     check "beside a FUSE file system that never answers" "$moment"
     [ $(($(date +%s) - start)) -lt 5 ] || { echo "the hook waited on the FUSE file system"; exit 1; }
     echo "   beside a FUSE file system that never answers: armed in $(($(date +%s) - start)) s"
