@@ -578,11 +578,9 @@ TEST(SleepHook, MountsInAUsersRuntimeDirectoryAreNeverWaitedOn) {
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
             EXPECT_EQ(Read(tree.Alarm()), c.read ? early : Line(now + 7200)) << log;
             // Once named when set aside; not at all when read.
-            const std::string named = user.string() + "/";
+            const std::string tag = "(uid " + std::to_string(UserB) + ")";
             size_t lines = 0;
-            for (size_t at = log.find("(uid " + std::to_string(UserB) + ")");
-                 at != std::string::npos;
-                 at = log.find("(uid " + std::to_string(UserB) + ")", at + 1))
+            for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
                 ++lines;
             EXPECT_EQ(lines, c.read ? 0u : 1u) << log;
             if (!c.read) {
