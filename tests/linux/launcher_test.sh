@@ -47,10 +47,11 @@ chmod 755 "$WORK/bin/program" "$WORK/bin/zornik-desktop" "$WORK/noln/ln"
 as() {
     local uid=$1
     shift
-    setpriv --reuid="$uid" --regid="$uid" --clear-groups \
-        env -i PATH="${EXTRA_PATH:-}/usr/bin:/bin" HOME="$WORK/home-$uid" LANG=C.UTF-8 \
-        ${RUNTIME-XDG_RUNTIME_DIR=$WORK/run-$uid} ${DATA:+XDG_DATA_HOME=$DATA} \
-        ZORNIK_TEST_MARK="$WORK/mark/started" "$@"
+    local vars=(PATH="${EXTRA_PATH:-}/usr/bin:/bin" HOME="$WORK/home-$uid" LANG=C.UTF-8
+        ZORNIK_TEST_MARK="$WORK/mark/started")
+    [ -n "${RUNTIME+set}" ] || vars+=(XDG_RUNTIME_DIR="$WORK/run-$uid")
+    [ -z "${DATA:-}" ] || vars+=(XDG_DATA_HOME="$DATA")
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i "${vars[@]}" "$@"
 }
 fresh() {
     release
@@ -141,6 +142,13 @@ for kind in fifo link directory; do
         unset RUNTIME
     done
 done
+
+echo "== a data directory named in other scripts, with a space"
+fresh
+named="$WORK/home-$user/δεδομένα 数据"
+install -d -o $user -g $user -m 700 "$named"
+DATA=$named expect "XDG_DATA_HOME in Greek and Chinese" started "$named/zornik"
+[ -f "$named/zornik/Times.dyx" ] || fail "no Times.dyx in $named/zornik"
 
 echo "== a file system without hard links"
 fresh
