@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const TWakeFile expected = Judge(contents, Present);
     // A valid moment is read unless it falls within the margin before the sleep.
     for (const int64_t margin : {int64_t{0}, MarginSeconds}) {
-        const std::optional<TWakeSource> read = EarliestWakeMoment(root, Present, margin);
+        const std::optional<TWakeSource> read =
+            EarliestWakeMoment(root, Present, margin, TUserReading::InProcess);
         const bool wanted =
             expected.verdict == TWakeFileVerdict::Valid && expected.moment - Present >= margin;
         if (read.has_value() != wanted ||

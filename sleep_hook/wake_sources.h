@@ -15,8 +15,14 @@ struct TWakeSource {
     uid_t uid;      // the user whose directory published it
 };
 
+// Where each user's files are read: in a child process that is killed when
+// it takes more than 2 s, so that no file system can hold the sleep, or in
+// this process, for a fuzzer that must see the code it runs.
+enum class TUserReading { InChild, InProcess };
+
 // The earliest valid moment of all users' files that lies at least
 // `marginSeconds` after `now` (UTC seconds), or nothing. A missing or
 // unreadable runtime root is logged.
 std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
-                                              int64_t marginSeconds);
+                                              int64_t marginSeconds,
+                                              TUserReading reading = TUserReading::InChild);

@@ -14,6 +14,10 @@ enum class TWakeObstacle {
     // Linux: the hook is installed but will not see the published moment:
     // XDG_RUNTIME_DIR is unset or not the user's /run/user/<uid>.
     HookCannotSeeMoment,
+    // Linux: the hook looks where the moment is published, but the program
+    // cannot write there: its zornik directory is another user's (left by a
+    // run as root), a link, or not a directory.
+    WakeDirectoryRefused,
     // Windows: SetWaitableTimer reports that resume is not supported.
     ResumeUnsupported,
     // Windows: the active power plan's "Allow wake timers" refuses them

@@ -165,6 +165,14 @@ void WithdrawWakeMoment(const void* timer) {
     TWakeRegistry::Instance().Erase(timer);
 }
 
+bool WakeDirectoryUsable() {
+    const int dir = OpenWakeDirectory();
+    if (dir < 0)
+        return false;
+    ::close(dir);
+    return true;
+}
+
 bool PublishedWhereHookLooks(const char* runtimeRoot) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/')

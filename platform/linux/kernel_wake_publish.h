@@ -26,6 +26,12 @@ bool SleepHookInstalled(const char* path = SleepHookPath);
 // session, the program publishes where the hook never looks.
 bool PublishedWhereHookLooks(const char* runtimeRoot = HookRuntimeRoot);
 
+// True when this process can publish: its zornik directory in
+// $XDG_RUNTIME_DIR opens as the publisher opens it (made where missing). A
+// directory left there by a run as root (sudo -E), a link or a file keeps
+// every moment from the hook.
+bool WakeDirectoryUsable();
+
 // `timer` (any key unique while the timer lives) is armed to wake the machine
 // at `dueUtcSeconds` and then every `periodMs` milliseconds (0: once).
 void PublishWakeMoment(const void* timer, int64_t dueUtcSeconds, uint32_t periodMs);

@@ -73,5 +73,7 @@ TWakeSupport QueryWakeSupport() {
         return {kernelAlarm, false, TWakeObstacle::NoSleepHook};
     if (!PublishedWhereHookLooks(SystemPath("ZORNIK_RUNTIME_ROOT", HookRuntimeRoot).c_str()))
         return {kernelAlarm, false, TWakeObstacle::HookCannotSeeMoment};
+    if (!WakeDirectoryUsable())
+        return {kernelAlarm, false, TWakeObstacle::WakeDirectoryRefused};
     return {};
 }

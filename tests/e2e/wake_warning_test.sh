@@ -3,7 +3,9 @@
 # sysfs root it is given): a double click on the wake switch, also one whose
 # second press is held, leaves it clear and shows no box; ticking it shows
 # the warning box once; clearing and ticking it again in the same run shows
-# none.
+# none. And on one that can be woken, with the sleep hook installed, where the
+# program cannot publish its moment (a zornik directory another user left in
+# its runtime directory): the box too.
 # Usage: wake_warning_test.sh <path of the program>
 
 PROGRAM=$(realpath "$1")
@@ -75,5 +77,35 @@ sleep 3
 window_shown '^Зорник$' && fail "a second warning box"
 program_ended && fail "the program ended"
 
+terminate_program
+
+step "a zornik directory of another user's where the hook looks: the box too"
+uid=$(id -u)
+mkdir -p "$WORK/sys2/class/rtc/rtc0" "$WORK/users/$uid/zornik" "$WORK/own"
+: >"$WORK/sys2/class/rtc/rtc0/wakealarm"
+printf '#!/bin/sh\n' >"$WORK/hook"
+chmod 755 "$WORK/hook"
+chmod 700 "$WORK/users/$uid"
+# What a run under sudo -E leaves a user; as root here, another user's.
+if [ "$uid" = 0 ]; then
+    chown 65534:65534 "$WORK/users/$uid/zornik"
+else
+    rmdir "$WORK/users/$uid/zornik"
+    ln -s "$WORK/own" "$WORK/users/$uid/zornik"
+fi
+start_program "$WORK/run" TZ="ZZZ-$offset" ZORNIK_SYSFS_ROOT="$WORK/sys2" \
+    ZORNIK_SLEEP_HOOK_PATH="$WORK/hook" ZORNIK_RUNTIME_ROOT="$WORK/users" \
+    XDG_RUNTIME_DIR="$WORK/users/$uid"
+wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
+win=$(find_window '^Зорник - 2008$')
+sleep 0.6
+xdotool mousemove 9 $((H - 39)) click 1
+expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
+click_wake_switch
+wait_until 30 window_shown '^Зорник$' || fail "no warning box for the refused directory"
+box=$(find_window '^Зорник$')
+xdotool windowfocus --sync "$box" key Return
+wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the warning box did not close"
+[ -z "$(ls -A "$WORK/users/$uid/zornik/")" ] || fail "published in another user's directory"
 terminate_program
 echo "PASS"

@@ -100,6 +100,7 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
     const TWakeSupport all{true, true, TWakeObstacle::None};
     const TWakeSupport noHook{cap, false, TWakeObstacle::NoSleepHook};
     const TWakeSupport unseen{cap, false, TWakeObstacle::HookCannotSeeMoment};
+    const TWakeSupport refused{cap, false, TWakeObstacle::WakeDirectoryRefused};
     // Files relative to the fake root, read-only, with their contents.
     using TFiles = std::vector<std::pair<std::string, std::string>>;
     struct Case {
@@ -121,6 +122,11 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
     TFiles rtc0Off1On = clock("sys/class/rtc/rtc0", "disabled\n");
     for (auto& file : clock("sys/class/rtc/rtc1", "enabled\n"))
         rtc0Off1On.push_back(file);
+    auto rtc0File = [&](const std::string& file) {
+        TFiles files = rtc0;
+        files.emplace_back(file, "");
+        return files;
+    };
     const Case cases[] = {
         {"no rtc class at all, hook installed", {}, true, own, noClock},
         {"an rtc without a wake alarm", {{"sys/class/rtc/rtc0/name", ""}}, true, own, noClock},
@@ -138,6 +144,10 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
         {"a runtime directory elsewhere", rtc0, true, "tmp/runtime", unseen},
         {"another user's directory", rtc0, true, "run/user/4242", unseen},
         {"the own one, spelt with a trailing slash", rtc0, true, own + "/", all},
+        // Where the publisher cannot write, in the directory the hook reads.
+        {"zornik a file", rtc0File(own + "/zornik"), true, own, refused},
+        {"zornik a link to a directory", rtc0, true, own, refused},
+        {"zornik another user's", rtc0, true, own, refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +163,16 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
         else if (c.runtime != own) {
             fs::create_directories(root.Path() / c.runtime);
             runtime.emplace("XDG_RUNTIME_DIR", (root.Path() / c.runtime).c_str());
+        }
+        const fs::path wakeDir = system.RuntimeDir() / "zornik";
+        if (std::string(c.name) == "zornik a link to a directory") {
+            fs::create_directories(root.Path() / "elsewhere");
+            fs::create_directory_symlink(root.Path() / "elsewhere", wakeDir);
+        } else if (std::string(c.name) == "zornik another user's") {
+            if (geteuid() != 0)
+                continue; // only root can give a directory away
+            fs::create_directory(wakeDir);
+            ASSERT_EQ(chown(wakeDir.c_str(), 4242, 4242), 0);
         }
         ExpectSupport(QueryWakeSupport(), c.expected);
     }
@@ -309,6 +329,29 @@ TEST_F(WakeWarningTest, ARuntimeDirectoryTheHookDoesNotSeeIsNamed) {
     EXPECT_THAT(text, HasSubstr("не видит время будильника"));
     EXPECT_THAT(text, HasSubstr("после обычного входа в систему"));
     EXPECT_TRUE(f.CheckBox1->Checked());
+}
+
+// A run as root (sudo -E) left its zornik directory in the user's runtime
+// directory: every later moment would be published nowhere. The box says
+// so, and what to do.
+TEST_F(WakeWarningTest, AWakeDirectoryLeftByAnotherUserIsSaid) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a directory to another user";
+    fake.AddWakeClock();
+    fake.InstallHook();
+    const fs::path wakeDir = fake.RuntimeDir() / "zornik";
+    fs::create_directory(wakeDir);
+    // Another user's: to the test, run as root, what root's is to a user.
+    ASSERT_EQ(chown(wakeDir.c_str(), 4242, 4242), 0);
+    TForm1& f = StartAtSix();
+    f.CheckBox1->UserClick();
+    PastDoubleClickTime();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    const std::string text = Desktop().WarningBoxes()[0].Text;
+    EXPECT_THAT(text, HasSubstr("не может передать назначенное время службе пробуждения"));
+    EXPECT_THAT(text, HasSubstr("Удалите эту папку или выйдите из системы и войдите снова"));
+    EXPECT_TRUE(f.CheckBox1->Checked());
+    EXPECT_TRUE(f.pwrAPMScheduler1->Enabled());
 }
 
 TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {

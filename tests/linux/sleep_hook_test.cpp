@@ -11,24 +11,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if ZORNIK_HAVE_FUSE3
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -60,6 +72,8 @@ public:
     SleepHookTree() {
         fs::create_directories(users_);
         fs::create_directories(state_);
+        // As the hook names it, and the system's table of mounts.
+        users_ = fs::canonical(users_);
     }
 
     const fs::path& Root() const { return dir_.Path(); }
@@ -589,37 +603,276 @@ TEST(SleepHook, EveryUntrustedFileIsIgnoredWithOneLogLine) {
     }
 }
 
-// A file system mounted on a user's zornik directory (a FUSE one could never
-// answer) is not entered: the hook goes on with the other users.
-TEST(SleepHook, AWakeDirectoryOnAnotherFileSystemIsSkipped) {
+// Where a user can mount a file system in their runtime directory, and what.
+enum class TMountAt { UserDirectory, WakeDirectory, WakeFile };
+enum class TMountKind { Tmpfs, OtherFileSystem, Fuse, FuseAllowOther };
+
+// Mounts a file system of `kind` over `target` for UserB, in the calling
+// process's mount namespace; a tmpfs or another file system holds `files`
+// (path below the mount, contents) for that user. A FUSE file system has no
+// one to answer it: its descriptor stays open and unread in the hook.
+// `scratch` is an empty directory for a file mounted over a file. False
+// where it cannot be done.
+bool MountOver(const fs::path& target, bool isFile, TMountKind kind, const fs::path& scratch,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string ids =
+        ",user_id=" + std::to_string(UserB) + ",group_id=" + std::to_string(UserB);
+    if (kind == TMountKind::Fuse || kind == TMountKind::FuseAllowOther) {
+        const int fuse = ::open("/dev/fuse", O_RDWR);
+        const std::string options = "fd=" + std::to_string(fuse) +
+                                    (isFile ? ",rootmode=100000" : ",rootmode=40000") + ids +
+                                    (kind == TMountKind::FuseAllowOther ? ",allow_other" : "");
+        return fuse >= 0 && ::mount("zornik-test", target.c_str(), "fuse.zornik-test",
+                                    MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    const char* type = kind == TMountKind::Tmpfs ? "tmpfs" : "ramfs";
+    const fs::path top = isFile ? scratch : target;
+    if (::mount("zornik-test", top.c_str(), type, 0, "mode=0700") != 0 ||
+        ::chown(top.c_str(), UserB, UserB) != 0)
+        return false;
+    for (const auto& [name, contents] : files) {
+        const fs::path path = top / name;
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        WriteFileBytes(path, contents);
+        if (::chown(path.parent_path().c_str(), UserB, UserB) != 0 ||
+            ::chown(path.c_str(), UserB, UserB) != 0)
+            return false;
+    }
+    return !isFile || ::mount((scratch / files.front().first).c_str(), target.c_str(), nullptr,
+                              MS_BIND, nullptr) == 0;
+}
+
+// Makes openat2 and statx fail as on a kernel before 5.6, which has neither.
+bool AsAnOldKernel() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A user may mount what they own in their runtime directory (fusermount3):
+// the directory itself, zornik or the wake file. A FUSE file system that
+// never answers must not hold the sleep, nor keep another user's alarm from
+// being set; what is on another file system is not read, and the user is
+// named once in the log. Only the tmpfs that logind mounts on the runtime
+// directory is read.
+TEST(SleepHook, MountsInAUsersRuntimeDirectoryAreNeverWaitedOn) {
     if (!AsRoot)
         GTEST_SKIP() << "mounting needs root";
+    const bool fuse = ::access("/dev/fuse", R_OK | W_OK) == 0;
+    if (!fuse)
+        std::cout << "[ SKIPPED  ] the FUSE cases: no /dev/fuse on this machine\n";
     const int64_t now = Now();
+    const std::string early = Line(now + 600);
+    struct Case {
+        TMountAt at;
+        TMountKind kind;
+        bool read; // UserB's early moment is armed
+    };
+    const Case cases[] = {
+        {TMountAt::UserDirectory, TMountKind::Tmpfs, true},
+        {TMountAt::UserDirectory, TMountKind::OtherFileSystem, false},
+        {TMountAt::UserDirectory, TMountKind::Fuse, false},
+        {TMountAt::UserDirectory, TMountKind::FuseAllowOther, false},
+        {TMountAt::WakeDirectory, TMountKind::Tmpfs, false},
+        {TMountAt::WakeDirectory, TMountKind::OtherFileSystem, false},
+        {TMountAt::WakeDirectory, TMountKind::Fuse, false},
+        {TMountAt::WakeDirectory, TMountKind::FuseAllowOther, false},
+        {TMountAt::WakeFile, TMountKind::Tmpfs, false},
+        {TMountAt::WakeFile, TMountKind::OtherFileSystem, false},
+        {TMountAt::WakeFile, TMountKind::Fuse, false},
+        {TMountAt::WakeFile, TMountKind::FuseAllowOther, false},
+    };
+    const char* atNames[] = {"the user's runtime directory", "zornik", "zornik/wake"};
+    const char* kindNames[] = {"tmpfs", "another file system (ramfs)", "FUSE",
+                               "FUSE with allow_other"};
+    for (const bool oldKernel : {false, true}) {
+        for (const auto& c : cases) {
+            const bool isFuse = c.kind == TMountKind::Fuse || c.kind == TMountKind::FuseAllowOther;
+            if (isFuse && !fuse)
+                continue;
+            SCOPED_TRACE(std::string(kindNames[static_cast<int>(c.kind)]) + " on " +
+                         atNames[static_cast<int>(c.at)] +
+                         (oldKernel ? ", a kernel without openat2 and statx" : ""));
+            SleepHookTree tree;
+            tree.AddRtc("rtc0", "");
+            tree.Publish(UserA, Line(now + 7200));
+            const fs::path user = tree.Users() / std::to_string(UserB);
+            tree.Publish(UserB, early);
+            const fs::path scratch = tree.Root() / "scratch";
+            fs::create_directory(scratch);
+            fs::path target = user;
+            std::vector<std::pair<std::string, std::string>> files = {{"zornik/wake", early}};
+            if (c.at == TMountAt::WakeDirectory) {
+                target = user / "zornik";
+                files = {{"wake", early}};
+            } else if (c.at == TMountAt::WakeFile) {
+                target = user / "zornik/wake";
+                files = {{"wake", early}};
+            }
+            const auto started = std::chrono::steady_clock::now();
+            const std::string log = RunOk(tree, "pre", false, [&] {
+                // In a mount namespace of the hook's own, so nothing outlives it.
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    !MountOver(target, c.at == TMountAt::WakeFile, c.kind, scratch, files) ||
+                    (oldKernel && !AsAnOldKernel()))
+                    ::_exit(77);
+            });
+            if (log == "skip")
+                GTEST_SKIP() << "cannot mount in a namespace of its own";
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+            EXPECT_EQ(Read(tree.Alarm()), c.read ? early : Line(now + 7200)) << log;
+            // Once named when set aside; not at all when read.
+            const std::string tag = "(uid " + std::to_string(UserB) + ")";
+            size_t lines = 0;
+            for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
+                ++lines;
+            EXPECT_EQ(lines, c.read ? 0u : 1u) << log;
+            if (!c.read) {
+                EXPECT_NE(log.find("ignoring " + user.string()), std::string::npos) << log;
+                EXPECT_NE(log.find("on another file system"), std::string::npos) << log;
+            }
+        }
+    }
+}
+
+#if ZORNIK_HAVE_FUSE3
+// A runtime root on a FUSE file system that answers everything but the way
+// into UserB's zornik directory: that it never answers. No check of the
+// hook's can tell this one from a good file system before it asks.
+namespace stalling {
+
+std::string wake; // UserA's published moment
+
+int Getattr(const char* path, struct stat* st, fuse_file_info*) {
+    const std::string name = path;
+    *st = {};
+    auto directory = [&](uid_t uid) {
+        st->st_mode = S_IFDIR | (uid ? 0700 : 0755);
+        st->st_nlink = 2;
+        st->st_uid = st->st_gid = uid;
+        return 0;
+    };
+    if (name == "/")
+        return directory(0);
+    if (name == "/1000" || name == "/1000/zornik")
+        return directory(UserA);
+    if (name == "/1001")
+        return directory(UserB);
+    if (name == "/1000/zornik/wake") {
+        st->st_mode = S_IFREG | 0600;
+        st->st_nlink = 1;
+        st->st_uid = st->st_gid = UserA;
+        st->st_size = static_cast<off_t>(wake.size());
+        return 0;
+    }
+    if (name == "/1001/zornik")
+        for (;;)
+            ::pause();
+    return -ENOENT;
+}
+
+int Readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+            fuse_readdir_flags) {
+    if (std::string(path) != "/")
+        return -ENOENT;
+    for (const char* name : {".", "..", "1000", "1001"})
+        fill(buffer, name, nullptr, 0, fuse_fill_dir_flags{});
+    return 0;
+}
+
+int Open(const char* path, fuse_file_info*) {
+    return std::string(path) == "/1000/zornik/wake" ? 0 : -ENOENT;
+}
+
+int ReadFile(const char*, char* buffer, size_t size, off_t offset, fuse_file_info*) {
+    if (offset >= static_cast<off_t>(wake.size()))
+        return 0;
+    const size_t length = std::min(size, wake.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, wake.data() + offset, length);
+    return static_cast<int>(length);
+}
+
+// Mounts it on `root` and serves it until killed; a byte on `ready` says it
+// is mounted.
+[[noreturn]] void Serve(const fs::path& root, int ready) {
+    fuse_operations operations{};
+    operations.getattr = Getattr;
+    operations.readdir = Readdir;
+    operations.open = Open;
+    operations.read = ReadFile;
+    char name[] = "zornik-test";
+    char* argv[] = {name, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(1, argv);
+    fuse* served = fuse_new(&args, &operations, sizeof operations, nullptr);
+    if (!served || fuse_mount(served, root.c_str()) != 0)
+        ::_exit(1);
+    if (::write(ready, "", 1) != 1)
+        ::_exit(1);
+    ::close(ready);
+    fuse_loop_mt(served, 0);
+    ::_exit(0);
+}
+
+} // namespace stalling
+
+// Whatever a file system does that no check foresees, the hook waits on no
+// user's files for more than about 2 s, goes on with the other users and
+// names the user it skipped.
+TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
+    if (!AsRoot)
+        GTEST_SKIP() << "mounting needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no /dev/fuse on this machine";
+    const int64_t now = Now();
+    stalling::wake = Line(now + 7200);
     SleepHookTree tree;
     tree.AddRtc("rtc0", "");
-    tree.Publish(UserA, Line(now + 7200));
-    const fs::path dir = tree.WakeDir(UserB);
+    const fs::path daemonPid = tree.Root() / "daemon.pid";
+    const auto started = std::chrono::steady_clock::now();
     const std::string log = RunOk(tree, "pre", false, [&] {
-        // In a mount namespace of the hook's own, so nothing outlives it.
+        int ready[2];
         if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("zornik-test", dir.c_str(), "tmpfs", 0, "mode=0700") != 0 ||
-            ::chown(dir.c_str(), UserB, UserB) != 0)
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::pipe(ready) != 0)
             ::_exit(77);
-        const int file = ::open((dir / "wake").c_str(), O_WRONLY | O_CREAT, 0600);
-        const std::string early = Line(now + 600);
-        if (file < 0 || ::write(file, early.data(), early.size()) < 0 ||
-            ::fchown(file, UserB, UserB))
+        const pid_t daemon = ::fork();
+        if (daemon == 0) {
+            ::close(ready[0]);
+            stalling::Serve(tree.Users(), ready[1]);
+        }
+        ::close(ready[1]);
+        char byte;
+        WriteFileBytes(daemonPid, std::to_string(daemon));
+        if (daemon < 0 || ::read(ready[0], &byte, 1) != 1)
             ::_exit(77);
-        ::close(file);
+        ::close(ready[0]);
     });
+    const auto took = std::chrono::steady_clock::now() - started;
+    // The file system's server goes, and with it what still waits on it.
+    if (fs::exists(daemonPid))
+        ::kill(std::stoi(Read(daemonPid)), SIGKILL);
     if (log == "skip")
-        GTEST_SKIP() << "cannot mount in a namespace of its own";
-    EXPECT_EQ(Read(tree.Alarm()), Line(now + 7200));
-    EXPECT_NE(log.find("ignoring " + dir.string() + " (uid 1001): on another file system"),
-              std::string::npos)
-        << log;
+        GTEST_SKIP() << "cannot serve a FUSE file system in a namespace of its own";
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(Read(tree.Alarm()), stalling::wake) << log;
+    const std::string skipped =
+        "skipping " + (tree.Users() / "1001").string() + " (uid 1001): its files gave no answer";
+    EXPECT_NE(log.find(skipped), std::string::npos) << log;
+    EXPECT_EQ(log.find("(uid 1001)"), log.rfind("(uid 1001)")) << log;
 }
+#else
+TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
+    GTEST_SKIP() << "built without libfuse3 (libfuse3-dev) to serve a file system";
+}
+#endif
 
 TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
     const int64_t now = Now();

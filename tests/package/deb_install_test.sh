@@ -79,6 +79,29 @@ for page in /usr/share/man/man1/zornik.1.gz /usr/share/man/man8/zornik-sleep-hoo
     out=$(zcat "$page" | groff -man -ww -z 2>&1) && [ -z "$out" ] || fail "groff on $page: $out"
 done
 
+step "the shipped binaries carry Debian's full hardening, stack clash and control-flow protection"
+# As hardening-check (devscripts) tells them from the binary: position
+# independence, read-only relocations bound at start, no executable stack,
+# the stack protector's and the fortified functions' checks, the stack
+# clash probes (each binary has a frame that spans a page) and the
+# indirect-branch landing pads of -fcf-protection at every function (the C
+# library's start files bring two of their own).
+for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
+    readelf -hW "$bin" | grep -Eq 'Type: +DYN' || fail "$bin: not position-independent"
+    headers=$(readelf -lW "$bin")
+    grep -q GNU_RELRO <<<"$headers" || fail "$bin: no read-only relocations"
+    grep -E 'GNU_STACK' <<<"$headers" | grep -q 'RWE' && fail "$bin: executable stack"
+    readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$bin: not bound at start"
+    symbols=$(readelf --dyn-syms -W "$bin")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$bin: no stack protector"
+    grep -Eq ' __[a-z_]+_chk(@| )' <<<"$(grep -v __stack_chk_fail <<<"$symbols")" ||
+        fail "$bin: no fortified functions"
+    code=$(objdump -d --no-show-raw-insn "$bin")
+    grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
+    [ "$(grep -c endbr64 <<<"$code")" -gt 20 ] || fail "$bin: no control-flow protection"
+    echo "   $(basename "$bin"): PIE, RELRO, BIND_NOW, NX stack, stack protector, fortify, stack clash probes, endbr64"
+done
+
 step "no capability: none granted, and an older package's grant is dropped by the upgrade"
 [ -z "$(getcap /usr/bin/zornik)" ] || fail "getcap: $(getcap /usr/bin/zornik)"
 # 0.1's post-install script granted it; the new file replaces the one that held it.
@@ -119,8 +142,25 @@ check "after the sleep" 0
 env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
     ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
 check "with the variables" "$moment"
+env -i $hook post hibernate
+# Another user's FUSE file system over their runtime directory, open to
+# others and never answering: the hook sets root's moment without waiting.
+if [ -c /dev/fuse ]; then
+    install -d -m 700 /run/user/1000
+    exec 3<>/dev/fuse
+    mount -i -t fuse.zornik-test -o fd=3,rootmode=40000,user_id=1000,group_id=1000,allow_other \
+        zornik-test /run/user/1000
+    start=$(date +%s)
+    timeout -s KILL 30 env -i $hook pre suspend || { echo "the hook waited on the FUSE file system"; exit 1; }
+    check "beside a FUSE file system that never answers" "$moment"
+    [ $(($(date +%s) - start)) -lt 5 ] || { echo "the hook waited on the FUSE file system"; exit 1; }
+    echo "   beside a FUSE file system that never answers: armed in $(($(date +%s) - start)) s"
+else
+    echo "   skipped beside a FUSE file system: no /dev/fuse on this machine"
+fi
 EOF
     fail "the sleep hook: $(cat "$WORK/hook.log")"
+grep '^   ' "$WORK/hook.log"
 
 step "the menu entry's first start, as a plain user with an empty home, on a private display"
 start_xvfb
@@ -138,7 +178,7 @@ as_user() {
         XDG_RUNTIME_DIR="$WORK/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" "$@"
 }
-one_program() { [ "$(pgrep -u nobody -x zornik | wc -l)" = 1 ]; }
+one_program() { [ "$(user_programs | wc -l)" = 1 ]; }
 # launch <log> <command...>: starts the launcher in the background and waits
 # for its program (PROGRAM_PID) and the program's window.
 launch() {
@@ -180,8 +220,11 @@ done <<<"$sounds"
 echo "   prepared: $(cd "$data" && ls -A | tr '\n' ' ')"
 echo "   Times.dyx: $(od -An -c "$data/Times.dyx" | tr -s ' \n' ' ')"
 echo "   PlayList.m3u: $(cat "$data/PlayList.m3u")"
-[ "$(cd "$data" && ls -A | sort | tr '\n' ' ')" = ".lock PlayList.m3u Times.dyx " ] ||
+[ "$(cd "$data" && ls -A | sort | tr '\n' ' ')" = "PlayList.m3u Times.dyx " ] ||
     fail "left over in the data directory: $(ls -A "$data")"
+# Closed to others, and the lock in the session's private directory.
+[ "$(stat -c %a "$data")" = 700 ] || fail "the data directory is $(stat -c %a "$data")"
+ls "$WORK/runtime"/zornik-desktop-*.lock >/dev/null || fail "no lock in XDG_RUNTIME_DIR: $(ls -A "$WORK/runtime")"
 
 step "the dependencies hold everything the program loads and runs"
 # What apt installs for Depends alone (recommended packages left out), and
@@ -221,7 +264,7 @@ as_user timeout 30 $exec_line >"$WORK/second.log" 2>&1 ||
 one_program || fail "two programs: $(user_programs | tr '\n' ' ')"
 [ "$(user_programs)" = "$PROGRAM_PID" ] || fail "the first program ended"
 # The player the program starts inherits its files: the lock must not be one.
-ls -l "/proc/$PROGRAM_PID/fd" | grep -q '/\.lock$' && fail "the program holds the lock itself"
+ls -l "/proc/$PROGRAM_PID/fd" | grep -q '\.lock$' && fail "the program holds the lock itself"
 
 step "a later start keeps the user's own files"
 stop_program
@@ -235,9 +278,9 @@ cmp -s "$data/PlayList.m3u" "$WORK/PlayList.m3u" && cmp -s "$data/Times.dyx" "$W
 stop_program
 
 step "a data directory where no lock file can be made still starts the program"
-rm -f "$data/.lock"
+# Without a runtime directory, the lock would be in the data directory.
 chmod 555 "$data"
-launch "$WORK/read-only.log" $exec_line
+launch "$WORK/read-only.log" env -u XDG_RUNTIME_DIR $exec_line
 stop_program
 chmod 700 "$data"
 

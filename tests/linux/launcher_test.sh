@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The desktop launcher beside another local user: whatever that user has
+# left in the way (a lock they hold, a data directory of theirs or open to
+# all, a FIFO, a link or a directory for the lock), the program starts, or
+# the launcher refuses with one line on standard error and a non-zero
+# status; it never hangs, never ends silently, and never writes through a
+# link. And on a file system without hard links, the first start still
+# prepares its files.
+# Usage: tests/linux/launcher_test.sh <packaging/zornik-desktop.in> (as root)
+set -u
+launcher_in=$1
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: acting as two users needs root"
+    exit 77
+fi
+WORK=$(mktemp -d /tmp/zornik-launcher-XXXXXX)
+holder=
+release() {
+    [ -z "$holder" ] || kill "$holder" 2>/dev/null
+    holder=
+}
+trap 'release; rm -rf "$WORK"' EXIT
+chmod 711 "$WORK"
+# Two users known to no one: the one who starts the alarm clock, and another.
+user=4201 attacker=4202
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The launcher, starting a program that notes where it runs.
+mkdir -p "$WORK/bin" "$WORK/noln"
+cat >"$WORK/bin/program" <<'PROGRAM'
+#!/bin/sh
+pwd -P >"$ZORNIK_TEST_MARK"
+PROGRAM
+sed -e "s|@ZORNIK_PROGRAM@|$WORK/bin/program|" -e 's|@ZORNIK_ALARM_SOUND@|/usr/share/alarm.oga|' \
+    "$launcher_in" >"$WORK/bin/zornik-desktop"
+# A file system without hard links, as far as the launcher can tell.
+printf '#!/bin/sh\necho "ln: failed to create hard link: Operation not permitted" >&2\nexit 1\n' \
+    >"$WORK/noln/ln"
+chmod 755 "$WORK/bin/program" "$WORK/bin/zornik-desktop" "$WORK/noln/ln"
+
+# as <uid> <command...>: run as that user, with a home and runtime directory
+# of their own; RUNTIME="" runs without XDG_RUNTIME_DIR, DATA sets XDG_DATA_HOME.
+as() {
+    local uid=$1
+    shift
+    local vars=(PATH="${EXTRA_PATH:-}/usr/bin:/bin" HOME="$WORK/home-$uid" LANG=C.UTF-8
+        ZORNIK_TEST_MARK="$WORK/mark/started")
+    [ -n "${RUNTIME+set}" ] || vars+=(XDG_RUNTIME_DIR="$WORK/run-$uid")
+    [ -z "${DATA:-}" ] || vars+=(XDG_DATA_HOME="$DATA")
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i "${vars[@]}" "$@"
+}
+fresh() {
+    release
+    rm -rf "$WORK/home-$user" "$WORK/home-$attacker" "$WORK/run-$user" "$WORK/mark" "$WORK/shared"
+    install -d -o $user -g $user -m 755 "$WORK/home-$user" "$WORK/mark"
+    install -d -o $user -g $user -m 700 "$WORK/run-$user"
+    install -d -o $attacker -g $attacker -m 755 "$WORK/home-$attacker"
+    install -d -m 1777 "$WORK/shared"
+}
+# expect <case> started|refused [<data directory>]: runs the launcher as the user.
+expect() {
+    local name=$1 want=$2 dir=${3:-$WORK/home-$user/.local/share/zornik} status
+    as $user timeout 10 "$WORK/bin/zornik-desktop" >"$WORK/out" 2>"$WORK/err"
+    status=$?
+    local err
+    err=$(cat "$WORK/err")
+    if [ $status = 124 ]; then
+        fail "$name: the launcher hung"
+    elif [ "$want" = started ]; then
+        [ $status = 0 ] && [ "$(cat "$WORK/mark/started" 2>/dev/null)" = "$dir" ] ||
+            fail "$name: the program did not start in $dir (status $status): $err"
+    else
+        [ $status != 0 ] && [ ! -e "$WORK/mark/started" ] || fail "$name: not refused (status $status)"
+        [ "$(wc -l <"$WORK/err")" = 1 ] && [[ $err == zornik-desktop:* ]] ||
+            fail "$name: not one clear line: '$err'"
+    fi
+    echo "   $name: $want (status $status) ${err:+- $err}"
+}
+
+echo "== another user holds the lock"
+for runtime in with without; do
+    fresh
+    [ $runtime = with ] && unset RUNTIME || RUNTIME=""
+    # As an older launcher left it, in a home open to all.
+    data=$WORK/home-$user/.local/share/zornik
+    install -d -o $user -g $user -m 755 "$WORK/home-$user/.local" "$WORK/home-$user/.local/share" "$data"
+    install -o $user -g $user -m 644 /dev/null "$data/.lock"
+    # One process, which holds the lock until it is killed.
+    as $attacker sh -c 'exec 9<"$1" && flock -n 9 && exec sleep 30' sh "$data/.lock" &
+    holder=$!
+    sleep 0.5
+    expect "taken in a home open to all, XDG_RUNTIME_DIR $runtime" started
+    [ "$(stat -c %a "$data")" = 700 ] || fail "the data directory is $(stat -c %a "$data"), not 700"
+    release
+    # The user's program holds the lock now; the other user cannot reach it.
+    ( lock=$(ls "$WORK/run-$user"/zornik-desktop-*.lock 2>/dev/null || echo "$data/.lock")
+      as $attacker flock -n "$lock" true 2>/dev/null && fail "another user can take $lock"
+      [ "$(stat -c %a "$lock")" = 600 ] || fail "$lock is $(stat -c %a "$lock"), not 600" )
+    unset RUNTIME
+done
+
+echo "== a data directory not the user's own"
+fresh
+# In a shared directory, made by the other user, open to all, with a FIFO
+# for the lock, a playlist and a link for the times file.
+shared=$WORK/shared/zornik
+install -d -o $attacker -g $attacker -m 777 "$shared"
+mkfifo -m 666 "$shared/.lock"
+echo /home/attacker/loud.mp3 >"$shared/PlayList.m3u"
+echo "the user's own" >"$WORK/home-$user/precious"
+ln -s "$WORK/home-$user/precious" "$shared/Times.dyx"
+chown -h $attacker:$attacker "$shared"/* "$shared/.lock"
+DATA=$WORK/shared expect "another user's, open to all" refused
+chmod 755 "$shared"
+DATA=$WORK/shared expect "another user's, closed" refused
+[ "$(cat "$WORK/home-$user/precious")" = "the user's own" ] || fail "a file written through a link"
+for mode in 777 775 757; do
+    fresh
+    install -d -o $user -g $user -m $mode "$WORK/shared/mine" "$WORK/shared/mine/zornik"
+    DATA=$WORK/shared/mine expect "the user's own, mode $mode" refused
+done
+
+echo "== the lock is not a file of the user's own"
+for kind in fifo link directory; do
+    for runtime in with without; do
+        fresh
+        [ $runtime = with ] && unset RUNTIME || RUNTIME=""
+        data=$WORK/home-$user/.local/share/zornik
+        install -d -o $user -g $user -m 700 "$WORK/home-$user/.local" "$WORK/home-$user/.local/share" "$data"
+        case $kind in
+        fifo) mkfifo "$data/.lock" ;;
+        link) ln -s "$WORK/home-$user/precious" "$data/.lock" ;;
+        directory) mkdir "$data/.lock" ;;
+        esac
+        chown -h $user:$user "$data/.lock"
+        expect ".lock a $kind, XDG_RUNTIME_DIR $runtime" started
+        [ ! -e "$WORK/home-$user/precious" ] || fail "a lock made through a link"
+        unset RUNTIME
+    done
+done
+
+echo "== a data directory named in other scripts, with a space"
+fresh
+named="$WORK/home-$user/δεδομένα 数据"
+install -d -o $user -g $user -m 700 "$named"
+DATA=$named expect "XDG_DATA_HOME in Greek and Chinese" started "$named/zornik"
+[ -f "$named/zornik/Times.dyx" ] || fail "no Times.dyx in $named/zornik"
+
+echo "== a file system without hard links"
+fresh
+EXTRA_PATH=$WORK/noln: expect "first start" started
+data=$WORK/home-$user/.local/share/zornik
+cmp -s "$data/Times.dyx" <(printf '07:45:00\r\n08:55:00\r\n') || fail "Times.dyx: $(od -c "$data/Times.dyx")"
+[ "$(cat "$data/PlayList.m3u")" = /usr/share/alarm.oga ] || fail "PlayList.m3u: $(cat "$data/PlayList.m3u")"
+[ -z "$(find "$data" -name '.*.*')" ] || fail "left over: $(ls -A "$data")"
+# A name that is there, a dangling link included, is kept, and nothing is
+# written through the link.
+rm "$data/Times.dyx"
+ln -s "$WORK/home-$user/elsewhere" "$data/Times.dyx"
+chown -h $user:$user "$data/Times.dyx"
+EXTRA_PATH=$WORK/noln: expect "a later start, Times.dyx a dangling link" started
+[ -L "$data/Times.dyx" ] && [ ! -e "$WORK/home-$user/elsewhere" ] || fail "written through the link"
+
+[ $failures = 0 ] || { echo "$failures failures"; exit 1; }
+echo "launcher test passed"
