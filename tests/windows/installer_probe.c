@@ -141,6 +141,7 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(closeWindow, 0);
         return 0;
     }
-    fputs("usage: installer_probe lnk FILE | start EXE DIR | run EXE DIR | windows | close\n", stderr);
+    fputs("usage: installer_probe lnk FILE | start EXE DIR | run EXE DIR | windows | close\n",
+          stderr);
     return 64;
 }
