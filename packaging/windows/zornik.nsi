@@ -88,6 +88,7 @@ Var Ended
 Function ${un}EndRunningProgram
     StrCpy $Ended 0
     StrCpy $1 0
+    StrCpy $7 0
     ${Do}
         FindWindow $1 "${FORM_CLASS}" "" 0 $1
         ${If} $1 P= 0
@@ -107,10 +108,14 @@ Function ${un}EndRunningProgram
                     System::Call 'kernel32::WaitForSingleObject(p r3, i 5000)'
                 ${EndIf}
                 StrCpy $Ended 1
+                ; Its window is gone: search again from the first, a few
+                ; times at most.
+                StrCpy $1 0
+                IntOp $7 $7 + 1
             ${EndIf}
             System::Call 'kernel32::CloseHandle(p r3)'
         ${EndIf}
-    ${Loop}
+    ${LoopUntil} $7 >= 8
 FunctionEnd
 !macroend
 !insertmacro EndRunningProgram ""

@@ -1,4 +1,5 @@
 /* What the installer test asks of Windows itself, under Wine:
+ *   installer_probe env NAME        an environment variable's value
  *   installer_probe lnk FILE        a shortcut's target, working directory,
  *                                   arguments and icon, as the shell reads it
  *   installer_probe start EXE DIR   starts EXE in DIR without waiting
@@ -126,6 +127,11 @@ static BOOL CALLBACK closeWindow(HWND hwnd, LPARAM unused) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && wcscmp(argv[1], L"env") == 0) {
+        const wchar_t* value = _wgetenv(argv[2]);
+        print(L"", value ? value : L"");
+        return value ? 0 : 1;
+    }
     if (argc == 3 && wcscmp(argv[1], L"lnk") == 0)
         return lnk(argv[2]);
     if (argc == 4 && wcscmp(argv[1], L"start") == 0)
@@ -141,7 +147,8 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(closeWindow, 0);
         return 0;
     }
-    fputs("usage: installer_probe lnk FILE | start EXE DIR | run EXE DIR | windows | close\n",
+    fputs("usage: installer_probe env NAME | lnk FILE | start EXE DIR | run EXE DIR | windows | "
+          "close\n",
           stderr);
     return 64;
 }

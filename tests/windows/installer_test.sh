@@ -31,6 +31,9 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 work=$(mktemp -d /tmp/zornik-installer-test.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A user whose profile path is not ASCII, under a locale whose time format
+# the times file does not use.
+export USER=Иван LOGNAME=Иван LC_ALL=zh_CN.UTF-8
 cleanup() {
     "$wineserver" -k 2>/dev/null || :
     rm -rf "$work"
@@ -57,7 +60,11 @@ win() {
     tr -d '\r' <"$work/output"
     return $code
 }
-unix() { win winepath.exe -u "$1"; }
+# The Unix path of a path on C: (winepath writes the ANSI code page).
+unix() {
+    local path=${1#[Cc]:}
+    echo "$WINEPREFIX/drive_c${path//\\//}"
+}
 probe() { win "$work/probe.exe" "$@"; }
 # expect_file <unix path> <text, printf escapes>: the file holds exactly that.
 expect_file() {
@@ -94,9 +101,9 @@ x86_64-w64-mingw32-gcc -O1 -s -municode -o "$work/probe.exe" "$src/tests/windows
 if ! wrestool -x --raw --type=24 "$setup" | grep -q 'level="asInvoker"'; then
     fail "the installer's manifest asks for more than the user's rights"
 fi
-appdata=$(win cmd /c echo '%APPDATA%')
-localappdata=$(win cmd /c echo '%LOCALAPPDATA%')
-windir=$(win cmd /c echo '%WINDIR%')
+appdata=$(probe env APPDATA)
+localappdata=$(probe env LOCALAPPDATA)
+windir=$(probe env WINDIR)
 programs="$localappdata\\Programs\\Zornik"
 data="$appdata\\Zornik"
 menu="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Зорник.lnk"
@@ -104,7 +111,8 @@ startup="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Зорни
 u_programs=$(unix "$programs")
 u_data=$(unix "$data")
 u_menu=$(unix "$menu")
-u_startup=$(unix "$startup")
+# Wine spells the folder StartUp.
+u_startup=$(find "$(dirname "$u_menu")" -maxdepth 1 -iname startup)/Зорник.lnk
 u_media=$(unix "$windir\\Media")
 # Windows 10, with its alarm sound.
 win reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null
@@ -200,7 +208,7 @@ done
 left=$(find "$u_programs" "$u_menu" "$u_startup" 2>/dev/null || :)
 [ -z "$left" ] || fail "left behind: $left"
 [ -z "$(uninstall_entry)" ] || fail "the uninstall entry is left"
-# Ended politely, the program wrote its times in the locale's form.
+# Ended politely, the program wrote its times in its form for the locale.
 times=$(tr -d '\r' <"$u_data/Times.dyx" | tr '\n' ' ')
 echo "Times.dyx after the program's close: $times"
 grep -qE '^0?6:30:00 23:15:00 $' <<<"$times" || fail "the user's times are lost: $times"
@@ -214,7 +222,7 @@ echo "Zip: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 expect_file "$portable/Times.dyx" '07:45:00\r\n08:55:00\r\n'
 echo "Playlist: $(tr -d '\r' <"$portable/PlayList.m3u" | tr '\n' ' ')"
 grep -q 'Alarm01.wav' "$portable/PlayList.m3u" || fail "the zip's playlist names no alarm sound"
-probe start "$(win winepath.exe -w "$portable/zornik.exe")" "$(win winepath.exe -w "$portable")"
+probe start "Z:${portable//\//\\}\\zornik.exe" "Z:${portable//\//\\}"
 list=$(windows_when '^[0-9]+ ZornikForm ')
 sed 's/^/  /' <<<"$list"
 grep -qE '^[0-9]+ ZornikForm 0 720 18 18 ' <<<"$list" || fail "not docked at 0, 720, 18 by 18"
