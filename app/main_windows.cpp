@@ -9,6 +9,7 @@
 #include "platform/win32/win32_application_window.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_form_view.h"
+#include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_main_loop.h"
 #include "scheduler/pwrAPMUtils.h"
 
@@ -36,6 +37,13 @@ private:
 } // namespace
 
 int main() {
+    // One program per data folder: a second start there ends at once, and
+    // successfully, so that a start at log-on or from the menu beside a
+    // running program is no failure.
+    const TWin32InstanceLock instanceLock;
+    if (instanceLock.HeldElsewhere())
+        return 0;
+
     // The time texts of the times file follow the user's regional formats.
     LoadFormatSettings();
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds what users get: zornik.exe for 64-bit and 32-bit Windows, optimized
-# for size and stripped, each packed with the README into
-# build/release/zornik-<version>-<arch>.zip, and the Linux package beside them
-# (made by scripts/package.sh). Fails when a program imports a DLL that
-# Windows does not ship, is larger than 1 MiB or lacks a resource that Windows
-# shows of it (manifest, icon, version), or when the 64-bit one fails the
-# whole-program tests of the windows preset's build.
+# for size and stripped; for each an installer,
+# build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a portable zip,
+# build/release/zornik-<version>-<arch>.zip, that holds the program, the
+# README, the licence and a first Times.dyx and PlayList.m3u; and the Linux
+# package beside them (made by scripts/package.sh). Fails when a program
+# imports a DLL that Windows does not ship, is larger than 1 MiB or lacks a
+# resource that Windows shows of it (manifest, icon, version, copyright), or
+# when the 64-bit one fails the whole-program tests of the windows preset's
+# build or its installer and zip fail tests/windows/installer_test.sh.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
@@ -63,7 +66,8 @@ resources() {
     done
     IFS=. read -r -a parts <<<"$version.0.0.0"
     for want in "FILEVERSION ${parts[0]}, ${parts[1]}, ${parts[2]}, ${parts[3]}" \
-        "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\""; do
+        "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
+        "MIT License"; do
         if ! grep -qF -- "$want" <<<"$rc"; then
             echo "$exe: the version resource lacks $want" >&2
             ok=1
@@ -72,6 +76,29 @@ resources() {
     [ $ok -eq 0 ] && echo "$exe: manifest, icon and version $version"
     return $ok
 }
+
+# installer <arch> <build> <version> <setup.exe>: the NSIS installer of the
+# build's program, for the current user without elevation.
+installer() {
+    local parts
+    IFS=. read -r -a parts <<<"$3.0.0.0"
+    makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$3" \
+        -DVERSION4="${parts[0]}.${parts[1]}.${parts[2]}.${parts[3]}" -DARCH="$1" \
+        -DEXE="$2/app/zornik.exe" -DICON="$2/app/zornik.ico" -DSOURCE="$src" -DOUTFILE="$4" \
+        packaging/windows/zornik.nsi
+    echo "$4: $(stat -c %s "$4") bytes"
+}
+
+# What the portable zip holds beside the program, so that it starts without
+# an error box and its first wake-up rings: the times of day the window is
+# designed with, in the 24-hour form that every locale reads back, and a
+# playlist of Windows' alarm sound (from Windows 8 on), then tada.wav, which
+# Windows 7 has too. The installer picks the one sound this Windows has.
+portable=$(mktemp -d)
+trap 'rm -rf "$portable"' EXIT
+printf '07:45:00\r\n08:55:00\r\n' >"$portable/Times.dyx"
+printf 'C:\\Windows\\Media\\Alarm01.wav\r\nC:\\Windows\\Media\\tada.wav\r\n' >"$portable/PlayList.m3u"
+cp LICENSE "$portable/LICENSE.txt"
 
 status=0
 for arch in x86_64 i686; do
@@ -94,9 +121,19 @@ for arch in x86_64 i686; do
     fi
     zip=$out/zornik-$version-$arch.zip
     rm -f "$zip"
-    zip -q -j -X "$zip" "$exe" README.md
+    zip -q -j -X "$zip" "$exe" README.md "$portable/LICENSE.txt" "$portable/Times.dyx" \
+        "$portable/PlayList.m3u"
     echo "$zip: $(stat -c %s "$zip") bytes"
+    installer "$arch" "$build" "$version" "$out/zornik-$version-$arch-setup.exe" || status=1
 done
+
+# The 64-bit installer and zip under Wine, in a fresh prefix (32-bit programs
+# do not run on this machine); the upgrade is tried with a newer version of
+# the same installer.
+version=$(<build/windows-release/version.txt)
+installer x86_64 "$src/build/windows-release" "$version.1" "$portable/newer-setup.exe" >/dev/null &&
+    tests/windows/installer_test.sh "$out/zornik-$version-x86_64-setup.exe" \
+        "$out/zornik-$version-x86_64.zip" "$portable/newer-setup.exe" || status=1
 
 # The Debian package (stripped by CPack), which scripts/package.sh names on
 # its last line.

@@ -8,7 +8,7 @@ need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgm
       libsystemd-dev qt6-base-dev qt6-qpa-plugins libcanberra-dev libxcb1-dev sound-theme-freedesktop
       fonts-dejavu-core fonts-liberation xdg-utils dbus)
 if [ "${1:-run}" = test ]; then
-    need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 python3 python3-dbusmock
+    need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis icoutils unzip python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
            clang-14 libclang-rt-14-dev zip librsvg2-bin
            qemu-system-x86 busybox-static cpio tzdata libfuse3-dev

@@ -1,9 +1,11 @@
 // The built Windows program, started as a user starts it: the entry sequence
 // (tool-window application window with the title, the docked window), the
 // error box of a failed start, a click that expands it, and a close request
-// that saves and ends it; the docked window's pixels at the monitor's DPI.
+// that saves and ends it; the docked window's pixels at the monitor's DPI;
+// one program per folder.
 
 #include "platform/framework/graphics.h"
+#include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_text.h"
 #include "tests/support/temp_directory.h"
 #include "tests/windows/win32_test_dpi.h"
@@ -118,6 +120,11 @@ private:
     PROCESS_INFORMATION info_{};
     bool started_ = false;
 };
+
+std::wstring UpperCase(std::wstring text) {
+    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
 
 // Waits until the window has these bounds; its bounds then.
 TRect WaitForBounds(HWND hwnd, const TRect& wanted, int timeoutMs = 10000) {
@@ -268,6 +275,66 @@ TEST(Win32Program, ADoubleClickOnTheWakeSwitchWithAHeldPressLeavesItClearWithout
     EXPECT_EQ(program.WaitForExit(), 0u);
     if (!box)
         std::printf("Wine reports nothing in the way of a wake-up: no box was due\n");
+}
+
+TEST(Win32Program, ASecondStartInTheSameFolderEndsAtOnceOneInAnotherFolderRuns) {
+    SKIP_WITHOUT_WINDOWS();
+    TTempDirectory directory;
+    TTempDirectory other;
+    for (const auto* d : {&directory, &other})
+        WriteFileBytes(d->Path() / "Times.dyx", "07:45:00\r\n08:55:00\r\n");
+    TProgram first(directory.Path());
+    ASSERT_TRUE(first.Started());
+    HWND window = first.WaitForWindow("Зорник - 2008", true);
+    ASSERT_NE(window, nullptr);
+
+    // The same folder, also spelt in other letter case: the second program
+    // ends with 0 and shows nothing; the first runs on.
+    for (const std::wstring& spelling :
+         {directory.Path().wstring(), UpperCase(directory.Path().wstring())}) {
+        TProgram second(spelling);
+        ASSERT_TRUE(second.Started());
+        EXPECT_EQ(second.WaitForExit(10000), 0u);
+        EXPECT_EQ(first.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+    }
+
+    // Another folder has a program of its own.
+    TProgram another(other.Path());
+    ASSERT_TRUE(another.Started());
+    HWND otherWindow = another.WaitForWindow("Зорник - 2008", true);
+    EXPECT_NE(otherWindow, nullptr);
+
+    // Once the first has ended, the folder is free again.
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.WaitForExit(), 0u);
+    TProgram again(directory.Path());
+    ASSERT_TRUE(again.Started());
+    HWND againWindow = again.WaitForWindow("Зорник - 2008", true);
+    EXPECT_NE(againWindow, nullptr);
+    for (HWND w : {otherWindow, againWindow})
+        if (w)
+            PostMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_EQ(another.WaitForExit(), 0u);
+    EXPECT_EQ(again.WaitForExit(), 0u);
+}
+
+TEST(Win32InstanceLock, NamesTheFolderInTheSessionNamespaceWhateverItsSpelling) {
+    TTempDirectory directory;
+    const std::wstring path = directory.Path().wstring();
+    const std::wstring name = TWin32InstanceLock::NameFor(path);
+    EXPECT_EQ(name.rfind(L"Local\\Zornik:", 0), 0u);
+    // No backslash after the namespace's.
+    EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos);
+    EXPECT_EQ(TWin32InstanceLock::NameFor(path + L"\\"), name);
+    EXPECT_EQ(TWin32InstanceLock::NameFor(UpperCase(path)), name);
+    EXPECT_EQ(TWin32InstanceLock::NameFor(path + L"\\sub\\.."), name);
+    std::filesystem::create_directory(directory.Path() / "sub");
+    EXPECT_NE(TWin32InstanceLock::NameFor(path + L"\\sub"), name);
+    // A path too long for an object's name goes by its hash, within the limit.
+    const std::wstring longPath = L"C:\\" + std::wstring(400, L'a');
+    const std::wstring hashed = TWin32InstanceLock::NameFor(longPath);
+    EXPECT_LT(hashed.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_NE(hashed, TWin32InstanceLock::NameFor(L"C:\\" + std::wstring(400, L'b')));
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+/* What the installer test asks of Windows itself, under Wine:
+ *   installer_probe env NAME        an environment variable's value
+ *   installer_probe lnk FILE        a shortcut's target, working directory,
+ *                                   arguments and icon, as the shell reads it
+ *   installer_probe start EXE DIR   starts EXE in DIR without waiting
+ *   installer_probe run EXE DIR     starts EXE in DIR, waits at most 30 s and
+ *                                   ends with its exit code (259: still running)
+ *   installer_probe windows         after a second, the visible top-level
+ *                                   windows of programs named zornik.exe:
+ *                                   process id, class, position and size,
+ *                                   title
+ *   installer_probe close           asks every program window to close and
+ *                                   waits until those programs have ended
+ * Output is UTF-8. */
+#define COBJMACROS
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+static void print(const wchar_t* label, const wchar_t* text) {
+    char utf8[4 * MAX_PATH];
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+    printf("%ls%s\n", label, utf8);
+}
+
+static int lnk(const wchar_t* file) {
+    IShellLinkW* link = NULL;
+    IPersistFile* persist = NULL;
+    wchar_t text[MAX_PATH];
+    int status = 1;
+    CoInitialize(NULL);
+    if (SUCCEEDED(CoCreateInstance(&CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, &IID_IShellLinkW,
+                                   (void**)&link)) &&
+        SUCCEEDED(IShellLinkW_QueryInterface(link, &IID_IPersistFile, (void**)&persist)) &&
+        SUCCEEDED(IPersistFile_Load(persist, file, STGM_READ))) {
+        int icon = 0;
+        IShellLinkW_GetPath(link, text, MAX_PATH, NULL, 0);
+        print(L"target=", text);
+        IShellLinkW_GetWorkingDirectory(link, text, MAX_PATH);
+        print(L"workdir=", text);
+        IShellLinkW_GetArguments(link, text, MAX_PATH);
+        print(L"arguments=", text);
+        IShellLinkW_GetIconLocation(link, text, MAX_PATH, &icon);
+        print(L"icon=", text);
+        status = 0;
+    }
+    if (persist)
+        IPersistFile_Release(persist);
+    if (link)
+        IShellLinkW_Release(link);
+    return status;
+}
+
+static int start(const wchar_t* exe, const wchar_t* dir, DWORD wait) {
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    wchar_t commandLine[MAX_PATH + 2];
+    DWORD code = STILL_ACTIVE;
+    swprintf(commandLine, MAX_PATH + 2, L"\"%ls\"", exe);
+    if (!CreateProcessW(exe, commandLine, NULL, NULL, FALSE, 0, NULL, dir, &si, &pi))
+        return 2;
+    if (wait) {
+        WaitForSingleObject(pi.hProcess, wait);
+        GetExitCodeProcess(pi.hProcess, &code);
+    } else {
+        code = 0;
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return (int)code;
+}
+
+/* Is the window's process a zornik.exe? */
+static BOOL ofProgram(HWND hwnd, DWORD* pid) {
+    wchar_t image[MAX_PATH];
+    DWORD size = MAX_PATH;
+    BOOL found = FALSE;
+    HANDLE process;
+    GetWindowThreadProcessId(hwnd, pid);
+    process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pid);
+    if (process) {
+        if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+            const wchar_t* name = wcsrchr(image, L'\\');
+            found = _wcsicmp(name ? name + 1 : image, L"zornik.exe") == 0;
+        }
+        CloseHandle(process);
+    }
+    return found;
+}
+
+static BOOL CALLBACK listWindow(HWND hwnd, LPARAM unused) {
+    wchar_t cls[64], title[128], line[320];
+    RECT r;
+    DWORD pid;
+    (void)unused;
+    if (!IsWindowVisible(hwnd) || !ofProgram(hwnd, &pid))
+        return TRUE;
+    GetClassNameW(hwnd, cls, 64);
+    GetWindowTextW(hwnd, title, 128);
+    GetWindowRect(hwnd, &r);
+    swprintf(line, 320, L"%lu %ls %ld %ld %ld %ld ", pid, cls, r.left, r.top, r.right - r.left,
+             r.bottom - r.top);
+    print(line, title);
+    return TRUE;
+}
+
+static BOOL CALLBACK closeWindow(HWND hwnd, LPARAM unused) {
+    wchar_t cls[64];
+    DWORD pid;
+    HANDLE process;
+    (void)unused;
+    GetClassNameW(hwnd, cls, 64);
+    if (wcscmp(cls, L"ZornikForm") != 0 || !ofProgram(hwnd, &pid))
+        return TRUE;
+    process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    if (process) {
+        WaitForSingleObject(process, 15000);
+        CloseHandle(process);
+    }
+    return TRUE;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && wcscmp(argv[1], L"env") == 0) {
+        const wchar_t* value = _wgetenv(argv[2]);
+        print(L"", value ? value : L"");
+        return value ? 0 : 1;
+    }
+    if (argc == 3 && wcscmp(argv[1], L"lnk") == 0)
+        return lnk(argv[2]);
+    if (argc == 4 && wcscmp(argv[1], L"start") == 0)
+        return start(argv[2], argv[3], 0);
+    if (argc == 4 && wcscmp(argv[1], L"run") == 0)
+        return start(argv[2], argv[3], 30000);
+    if (argc == 2 && wcscmp(argv[1], L"windows") == 0) {
+        Sleep(1000);
+        EnumWindows(listWindow, 0);
+        return 0;
+    }
+    if (argc == 2 && wcscmp(argv[1], L"close") == 0) {
+        EnumWindows(closeWindow, 0);
+        return 0;
+    }
+    fputs("usage: installer_probe env NAME | lnk FILE | start EXE DIR | run EXE DIR | windows | "
+          "close\n",
+          stderr);
+    return 64;
+}
