@@ -1,6 +1,7 @@
 #include "platform/win32/win32_control_view.h"
 
 #include "platform/framework/form.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_tooltips.h"
 
 bool Win32ShowsHints(const TControl& control) {
@@ -57,11 +58,12 @@ void TWin32ControlView::Changed(TControl& control, TControlProperty what) {
 }
 
 void TWin32ControlView::SyncAll() {
-    for (auto what : {TControlProperty::Bounds, TControlProperty::Caption, TControlProperty::Hint,
-                      TControlProperty::Color, TControlProperty::Font, TControlProperty::Enabled,
-                      TControlProperty::TabOrder, TControlProperty::Checked, TControlProperty::Kind,
-                      TControlProperty::Format, TControlProperty::DateTime, TControlProperty::Bevel,
-                      TControlProperty::Visible})
+    for (auto what :
+         {TControlProperty::Bounds, TControlProperty::Caption, TControlProperty::AccessibleName,
+          TControlProperty::Hint, TControlProperty::Color, TControlProperty::Font,
+          TControlProperty::Enabled, TControlProperty::TabOrder, TControlProperty::Checked,
+          TControlProperty::Kind, TControlProperty::Format, TControlProperty::DateTime,
+          TControlProperty::Bevel, TControlProperty::Visible})
         if (model_)
             Changed(*model_, what);
 }
@@ -72,6 +74,10 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     case TControlProperty::Bounds:
         SetWindowPos(hwnd_, nullptr, dpi_.Scale(m.Left()), dpi_.Scale(m.Top()),
                      dpi_.Scale(m.Width()), dpi_.Scale(m.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case TControlProperty::Caption:
+    case TControlProperty::AccessibleName:
+        SetWindowTextW(hwnd_, Widen(WindowText()).c_str());
         break;
     case TControlProperty::Hint:
     case TControlProperty::ShowHint:
@@ -92,6 +98,10 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     default:
         break;
     }
+}
+
+std::string TWin32ControlView::WindowText() const {
+    return model_ ? model_->AccessibleName() : std::string();
 }
 
 void TWin32ControlView::Rescale() {

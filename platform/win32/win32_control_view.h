@@ -46,6 +46,10 @@ protected:
     virtual void Mirror(TControlProperty what) { (void)what; }
     // Panels draw pictograms themselves and want a font for text.
     virtual bool TextOnlyFont() const { return false; }
+    // The window's text, which screen readers (UI Automation, MSAA) take as
+    // the control's name: its accessible name, unless the control shows its
+    // caption as its text.
+    virtual std::string WindowText() const;
     // The identifier that a new child window gets.
     static int NextControlId();
 
