@@ -51,6 +51,10 @@ void TQtFormView::ApplyWindowFlags() {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (Form()->FormStyle() == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
+    // Where the window manager would place it elsewhere, nothing manages it.
+    if (Form()->BorderStyle() == bsNone && Form()->FormStyle() == fsStayOnTop &&
+        WindowManagerPlacesNoWindowExactly())
+        flags |= Qt::BypassWindowManagerHint;
     if (flags == windowFlags() && testAttribute(Qt::WA_WState_Created))
         return;
     const bool shown = isVisible();
