@@ -1,6 +1,7 @@
 #include "platform/win32/win32_control_view.h"
 
 #include "platform/framework/form.h"
+#include "platform/win32/win32_accessible_name.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_tooltips.h"
 
@@ -22,6 +23,7 @@ TWin32ControlView::~TWin32ControlView() {
         model_->RemoveView(this);
     if (hwnd_) {
         tooltips_.Remove(hwnd_);
+        ForgetAnnotatedName();
         DestroyWindow(hwnd_);
     }
 }
@@ -35,6 +37,7 @@ int TWin32ControlView::NextControlId() {
 void TWin32ControlView::Attach(HWND hwnd) {
     if (hwnd_) {
         tooltips_.Remove(hwnd_);
+        ForgetAnnotatedName();
         DestroyWindow(hwnd_);
     }
     hwnd_ = hwnd;
@@ -98,6 +101,19 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     default:
         break;
     }
+}
+
+void TWin32ControlView::AnnotateName() {
+    if (!model_ || !hwnd_)
+        return;
+    SetAccessibleNameAnnotation(hwnd_, model_->AccessibleName());
+    annotated_ = !model_->AccessibleName().empty();
+}
+
+void TWin32ControlView::ForgetAnnotatedName() {
+    if (annotated_)
+        SetAccessibleNameAnnotation(hwnd_, {});
+    annotated_ = false;
 }
 
 std::string TWin32ControlView::WindowText() const {

@@ -50,6 +50,9 @@ protected:
     // the control's name: its accessible name, unless the control shows its
     // caption as its text.
     virtual std::string WindowText() const;
+    // Names the window for screen readers by annotation, for a control whose
+    // window text is not its name.
+    void AnnotateName();
     // The identifier that a new child window gets.
     static int NextControlId();
 
@@ -57,6 +60,7 @@ protected:
 
 private:
     void MirrorCommon(TControlProperty what);
+    void ForgetAnnotatedName();
     void SyncAll();
 
     TControl* model_;
@@ -64,6 +68,7 @@ private:
     TWin32Tooltips& tooltips_;
     const TWin32Dpi& dpi_;
     HWND hwnd_ = nullptr;
+    bool annotated_ = false;
 };
 
 // Whether the form holding `control` shows hints as tooltips.
