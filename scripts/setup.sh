@@ -12,7 +12,7 @@ if [ "${1:-run}" = test ]; then
            xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
            clang-14 libclang-rt-14-dev zip librsvg2-bin
            qemu-system-x86 busybox-static cpio tzdata
-           openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils sway
+           openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils sway grim
            at-spi2-core python3-pyatspi)
 fi
 # The Debian package: its dependencies and its checks (libcap2-bin: getcap, setcap).

@@ -2,7 +2,8 @@
 # The real program under the window managers of Debian's desktops, each on a
 # display of its own: Openbox, Xfce's xfwm4 (with its panel at the bottom, 30
 # and 48 pixels high), GNOME's mutter and KDE's kwin on X11, and mutter as a
-# headless Wayland compositor with the program on its Xwayland. Under each:
+# headless Wayland compositor with the program on its Xwayland, and sway
+# (wlroots) likewise, as a plain user. Under each:
 # docked, expanded, collapsed again, hidden, back up on mouse-over, no frame,
 # no taskbar entry, and above a normal window clicked after it. Then the
 # window on a scaled screen (Xft.dpi 96, 144, 192).
