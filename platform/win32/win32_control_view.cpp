@@ -80,7 +80,10 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
         break;
     case TControlProperty::Caption:
     case TControlProperty::AccessibleName:
-        SetWindowTextW(hwnd_, Widen(WindowText()).c_str());
+        if (NamedByWindowText())
+            SetWindowTextW(hwnd_, Widen(WindowText()).c_str());
+        else if (what == TControlProperty::AccessibleName)
+            AnnotateName();
         break;
     case TControlProperty::Hint:
     case TControlProperty::ShowHint:

@@ -50,9 +50,9 @@ protected:
     // the control's name: its accessible name, unless the control shows its
     // caption as its text.
     virtual std::string WindowText() const;
-    // Names the window for screen readers by annotation, for a control whose
-    // window text is not its name.
-    void AnnotateName();
+    // Whether the window's text names it; else (a picker, whose text is its
+    // date) the name is given by annotation.
+    virtual bool NamedByWindowText() const { return true; }
     // The identifier that a new child window gets.
     static int NextControlId();
 
@@ -60,6 +60,7 @@ protected:
 
 private:
     void MirrorCommon(TControlProperty what);
+    void AnnotateName();
     void ForgetAnnotatedName();
     void SyncAll();
 

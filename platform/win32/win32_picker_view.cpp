@@ -57,10 +57,6 @@ void TWin32PickerView::Mirror(TControlProperty what) {
     case TControlProperty::DateTime:
         ShowValue();
         break;
-    case TControlProperty::AccessibleName:
-        // Its window text is its date.
-        AnnotateName();
-        break;
     default:
         break;
     }
