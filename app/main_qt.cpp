@@ -9,6 +9,7 @@
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_main_loop.h"
 #include "platform/runtime/formats.h"
+#include "platform/runtime/language.h"
 #include "scheduler/pwrAPMUtils.h"
 
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // The time texts of the times file follow the user's regional formats.
+    // The time texts of the times file follow the user's regional formats;
+    // the program speaks the user's language.
     LoadFormatSettings();
+    LoadUserLanguage();
     const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
     SetPowerBackend(power.get());
 

@@ -6,6 +6,7 @@
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
 #include "platform/runtime/formats.h"
+#include "platform/runtime/language.h"
 #include "platform/win32/win32_application_window.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_form_view.h"
@@ -44,8 +45,10 @@ int main() {
     if (instanceLock.HeldElsewhere())
         return 0;
 
-    // The time texts of the times file follow the user's regional formats.
+    // The time texts of the times file follow the user's regional formats;
+    // the program speaks the user's language.
     LoadFormatSettings();
+    LoadUserLanguage();
 
     // No taskbar button and no Alt+Tab entry for the program, before
     // anything else touches the application.

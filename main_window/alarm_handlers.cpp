@@ -3,6 +3,7 @@
 // buttons.
 
 #include "main_window/main_form.h"
+#include "main_window/translation.h"
 
 #include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
@@ -57,12 +58,12 @@ void SetWakeUpPauseForTesting(std::function<void(unsigned ms)> pause) {
 
 std::string TForm1::WakePart() const {
     const TDateTime wake = DateTimePicker1->DateTime();
-    return " Подъем-" + ShortTimeText(wake) + " " + DateToStr(wake);
+    return Tr(" Подъем-") + ShortTimeText(wake) + " " + DateToStr(wake);
 }
 
 std::string TForm1::SleepPart() const {
     const TDateTime sleep = DateTimePicker3->DateTime();
-    return "Сон-" + ShortTimeText(sleep) + " " + DateToStr(sleep);
+    return Tr("Сон-") + ShortTimeText(sleep) + " " + DateToStr(sleep);
 }
 
 // ---- the picker pairs ----
@@ -97,8 +98,8 @@ void TForm1::CheckBox1Click(TObject* Sender) {
     DateTimePicker1Change(Sender);
     if (CheckBox1->Checked()) {
         pwrAPMScheduler1->SetEnabled(true);
-        CheckBox1->SetHint("Компьютер проснется в " +
-                           TimeToStr(pwrAPMScheduler1->WakeUpOptions()->Time()) + ". Дата - " +
+        CheckBox1->SetHint(Tr("Компьютер проснется в ") +
+                           TimeToStr(pwrAPMScheduler1->WakeUpOptions()->Time()) + Tr(". Дата - ") +
                            DateToStr(pwrAPMScheduler1->WakeUpOptions()->Date()));
         Panel4->SetHint(WakePart());
         Panel4->SetColor(clAqua);
@@ -110,12 +111,12 @@ void TForm1::CheckBox1Click(TObject* Sender) {
     } else {
         wakeWarningDelay_.reset();
         pwrAPMScheduler1->SetEnabled(false);
-        CheckBox1->SetHint("Задайте время и дату пробуждения и поставьте галочку");
+        CheckBox1->SetHint(Tr("Задайте время и дату пробуждения и поставьте галочку"));
         if (CheckBox2->Checked()) {
             Panel4->SetHint(SleepPart());
             Panel4->SetColor(clFuchsia);
         } else {
-            Panel4->SetHint("Зорник-2008");
+            Panel4->SetHint(Tr("Зорник-2008"));
             Panel4->SetColor(clBtnFace);
         }
     }
@@ -125,19 +126,19 @@ void TForm1::CheckBox2Click(TObject* Sender) {
     DateTimePicker3Change(Sender);
     if (CheckBox2->Checked()) {
         const TDateTime sleep = DateTimePicker3->DateTime();
-        CheckBox2->SetHint("Компьютер заснет в " + TimeToStr(sleep) + ". Дата - " +
+        CheckBox2->SetHint(Tr("Компьютер заснет в ") + TimeToStr(sleep) + Tr(". Дата - ") +
                            DateToStr(sleep));
         Panel4->SetHint(SleepPart());
         Panel4->SetColor(clFuchsia);
         if (CheckBox1->Checked())
             Panel4->SetHint(Panel4->Hint() + WakePart());
     } else {
-        CheckBox2->SetHint("Задайте время и дату засыпания и поставьте галочку");
+        CheckBox2->SetHint(Tr("Задайте время и дату засыпания и поставьте галочку"));
         if (CheckBox1->Checked()) {
             Panel4->SetHint(WakePart());
             Panel4->SetColor(clAqua);
         } else {
-            Panel4->SetHint("Зорник-2008");
+            Panel4->SetHint(Tr("Зорник-2008"));
             Panel4->SetColor(clBtnFace);
         }
     }
@@ -218,7 +219,7 @@ void TForm1::Panel1ContextPopup(TObject*, TPoint, bool&) {
 }
 
 void TForm1::ShowPanel1Sleep(bool hibernate) {
-    Panel1->SetHint(hibernate ? hibernateHint_ : "2-Ждущий режим; Пр-Запуск плейлиста");
+    Panel1->SetHint(hibernate ? hibernateHint_ : Tr("2-Ждущий режим; Пр-Запуск плейлиста"));
 }
 
 // Asked anew each time: hibernation can be turned on or off while the

@@ -1,5 +1,7 @@
 #include "main_window/form_resource.h"
 
+#include "main_window/translation.h"
+
 #include <cstdint>
 
 namespace {
@@ -46,9 +48,10 @@ const std::vector<TControlResource>& Form1Controls() {
     static const std::vector<TControlResource> controls{
         {.Name = "DateTimePicker1",
          .Field = &TForm1::DateTimePicker1,
+         .AccessibleName = TrNoop("Время пробуждения"),
          .Bounds = {54, -2, 65, 27},
          .TabOrder = 0,
-         .Hint = "Время пробуждения",
+         .Hint = TrNoop("Время пробуждения"),
          .Font = kPickerFont,
          .Kind = dtkTime,
          .Format = "HH:mm",
@@ -56,6 +59,7 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnChange = &TForm1::DateTimePicker1Change},
         {.Name = "CheckBox1",
          .Field = &TForm1::CheckBox1,
+         .AccessibleName = TrNoop("Будильник пробуждения"),
          .Bounds = {40, -1, 14, 20},
          .TabOrder = 2,
          .Font = kSwitchFont,
@@ -63,6 +67,7 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnClick = &TForm1::CheckBox1Click},
         {.Name = "CheckBox2",
          .Field = &TForm1::CheckBox2,
+         .AccessibleName = TrNoop("Будильник засыпания"),
          .Bounds = {40, 20, 14, 20},
          .TabOrder = 3,
          .Font = kSwitchFont,
@@ -70,34 +75,38 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnClick = &TForm1::CheckBox2Click},
         {.Name = "Panel1",
          .Field = &TForm1::Panel1,
+         .AccessibleName = TrNoop("Спящий режим (двойной щелчок)"),
          .Bounds = {20, -1, 20, 20},
          .TabOrder = 4,
          .Caption = "Z",
-         .Hint = "2-Cпящий режим; Пр-Запуск плейлиста",
+         .Hint = TrNoop("2-Cпящий режим; Пр-Запуск плейлиста"),
          .Font = {"Comic Sans MS", -16, clTeal, false, SYMBOL_CHARSET},
          .OnDblClick = &TForm1::Panel1DblClick,
          .OnContextPopup = &TForm1::Panel1ContextPopup},
         {.Name = "Panel2",
          .Field = &TForm1::Panel2,
+         .AccessibleName = TrNoop("Завершить сеанс (двойной щелчок)"),
          .Bounds = {0, 20, 20, 20},
          .TabOrder = 5,
          .Caption = "Ц",
-         .Hint = "2-Завершить сеанс",
+         .Hint = TrNoop("2-Завершить сеанс"),
          .Font = {"Comic Sans MS", -16, clFuchsia, true, SYMBOL_CHARSET},
          .OnDblClick = &TForm1::Panel2DblClick},
         {.Name = "Panel3",
          .Field = &TForm1::Panel3,
+         .AccessibleName = TrNoop("Выключить компьютер (двойной щелчок)"),
          .Bounds = {20, 20, 20, 20},
          .TabOrder = 6,
          .Caption = "э",
-         .Hint = "2-Выключить ПК",
+         .Hint = TrNoop("2-Выключить ПК"),
          .Font = {"Comic Sans MS", -24, clRed, false, SYMBOL_CHARSET},
          .OnDblClick = &TForm1::Panel3DblClick},
         {.Name = "DateTimePicker3",
          .Field = &TForm1::DateTimePicker3,
+         .AccessibleName = TrNoop("Время засыпания"),
          .Bounds = {54, 18, 65, 27},
          .TabOrder = 7,
-         .Hint = "Время засыпания",
+         .Hint = TrNoop("Время засыпания"),
          .Font = kPickerFont,
          .Kind = dtkTime,
          .Format = "HH:mm",
@@ -105,9 +114,10 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnChange = &TForm1::DateTimePicker3Change},
         {.Name = "DateTimePicker2",
          .Field = &TForm1::DateTimePicker2,
+         .AccessibleName = TrNoop("Дата пробуждения"),
          .Bounds = {116, -2, 102, 27},
          .TabOrder = 1,
-         .Hint = "Дата пробуждения",
+         .Hint = TrNoop("Дата пробуждения"),
          .Font = kPickerFont,
          .Kind = dtkDate,
          .Format = "dd.MM.yyyy",
@@ -115,9 +125,10 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnChange = &TForm1::DateTimePicker1Change},
         {.Name = "DateTimePicker4",
          .Field = &TForm1::DateTimePicker4,
+         .AccessibleName = TrNoop("Дата засыпания"),
          .Bounds = {116, 18, 102, 27},
          .TabOrder = 8,
-         .Hint = "Дата засыпания",
+         .Hint = TrNoop("Дата засыпания"),
          .Font = kPickerFont,
          .Kind = dtkDate,
          .Format = "dd.MM.yyyy",
@@ -125,10 +136,11 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnChange = &TForm1::DateTimePicker3Change},
         {.Name = "Panel4",
          .Field = &TForm1::Panel4,
+         .AccessibleName = TrNoop("Развернуть или свернуть окно"),
          .Bounds = {0, -1, 20, 20},
          .TabOrder = 9,
          .Caption = "е",
-         .Hint = "Свернуть; Пр-Спрятать",
+         .Hint = TrNoop("Свернуть; Пр-Спрятать"),
          .Font = {"Comic Sans MS", -13, clNavy, false, SYMBOL_CHARSET},
          .OnClick = &TForm1::Panel4Click,
          .OnMouseMove = &TForm1::Panel4MouseMove,
@@ -180,7 +192,8 @@ template <class Control> Control* CreateControl(TForm1& form, const TControlReso
     if (r.Caption)
         control->SetCaption(r.Caption);
     if (r.Hint)
-        control->SetHint(r.Hint);
+        control->SetHint(Tr(r.Hint));
+    control->SetAccessibleName(Tr(r.AccessibleName));
     control->SetFont(r.Font);
     if (r.Color)
         control->SetColor(*r.Color);

@@ -43,6 +43,8 @@ using TControlField =
 struct TControlResource {
     const char* Name;
     TControlField Field;
+    // Not a stored property: what a screen reader calls the control.
+    const char* AccessibleName;
     TRect Bounds;
     int TabOrder;
     const char* Caption = nullptr;

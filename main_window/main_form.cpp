@@ -1,4 +1,5 @@
 #include "main_window/main_form.h"
+#include "main_window/translation.h"
 
 #include "main_window/form_resource.h"
 #include "main_window/times_file.h"
@@ -67,8 +68,8 @@ void TForm1::FormCreate(TObject*) {
     SetWidth(18);
     SetHeight(18);
     Panel4->SetCaption(kCollapsedGlyph);
-    CheckBox1->SetHint("Задайте время/дату пробуждения и поставьте галочку");
-    CheckBox2->SetHint("Задайте время/дату засыпания и поставьте галочку");
+    CheckBox1->SetHint(Tr("Задайте время/дату пробуждения и поставьте галочку"));
+    CheckBox2->SetHint(Tr("Задайте время/дату засыпания и поставьте галочку"));
 }
 
 void TForm1::FormCloseQuery(TObject*, bool&) {

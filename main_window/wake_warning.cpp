@@ -1,24 +1,26 @@
 #include "main_window/wake_warning.h"
 
+#include "main_window/translation.h"
+
 namespace {
 
 // Which sleep the machine will not come back from.
 std::string Which(const TWakeSupport& support) {
     if (!support.Standby && !support.Hibernation)
-        return " ни из ждущего, ни из спящего режима";
+        return Tr(" ни из ждущего, ни из спящего режима");
     if (!support.Hibernation)
-        return " из спящего режима";
+        return Tr(" из спящего режима");
     if (!support.Standby)
-        return " из ждущего режима";
+        return Tr(" из ждущего режима");
     // The setting refuses on the other power source only.
-    return support.RefusedOnBattery ? ", если будет работать от батареи"
-                                    : ", если будет работать от сети";
+    return support.RefusedOnBattery ? Tr(", если будет работать от батареи")
+                                    : Tr(", если будет работать от сети");
 }
 
 std::string Sources(const TWakeSupport& support) {
     if (support.RefusedOnMains && support.RefusedOnBattery)
-        return "и при питании от сети, и от батареи";
-    return support.RefusedOnBattery ? "при питании от батареи" : "при питании от сети";
+        return Tr("и при питании от сети, и от батареи");
+    return support.RefusedOnBattery ? Tr("при питании от батареи") : Tr("при питании от сети");
 }
 
 // What stands in the way and what the user can do, in words that need no
@@ -28,27 +30,28 @@ std::string Fix(const TWakeSupport& support) {
     case TWakeObstacle::None:
         break;
     case TWakeObstacle::NoWakeClock:
-        return "У этого компьютера нет часов, которые могут его разбудить.";
+        return Tr("У этого компьютера нет часов, которые могут его разбудить.");
     case TWakeObstacle::NoSleepHook:
-        return support.Standby ? "Чтобы он просыпался и из спящего режима, установите пакет zornik."
-                               : "Чтобы он просыпался, установите пакет zornik.";
+        return support.Standby
+                   ? Tr("Чтобы он просыпался и из спящего режима, установите пакет zornik.")
+                   : Tr("Чтобы он просыпался, установите пакет zornik.");
     case TWakeObstacle::HookCannotSeeMoment:
-        return "Программа запущена не в обычном сеансе пользователя, и служба пробуждения не "
-               "видит время будильника. Запустите программу после обычного входа в систему, "
-               "от своего имени.";
+        return Tr("Программа запущена не в обычном сеансе пользователя, и служба пробуждения не "
+                  "видит время будильника. Запустите программу после обычного входа в систему, "
+                  "от своего имени.");
     case TWakeObstacle::WakeDirectoryRefused:
-        return "Программа не может передать назначенное время службе пробуждения: папка zornik "
-               "в каталоге сеанса принадлежит другому пользователю (так бывает после запуска "
-               "программы от имени администратора) или не является папкой. Удалите эту папку "
-               "или выйдите из системы и войдите снова.";
+        return Tr("Программа не может передать назначенное время службе пробуждения: папка zornik "
+                  "в каталоге сеанса принадлежит другому пользователю (так бывает после запуска "
+                  "программы от имени администратора) или не является папкой. Удалите эту папку "
+                  "или выйдите из системы и войдите снова.");
     case TWakeObstacle::ResumeUnsupported:
-        return "Система не поддерживает пробуждение по таймеру.";
+        return Tr("Система не поддерживает пробуждение по таймеру.");
     case TWakeObstacle::WakeTimersDisallowed:
-        return "Таймеры пробуждения запрещены в настройках электропитания " + Sources(support) +
-               ". Разрешите их: Панель управления → Электропитание → Настройка схемы "
-               "электропитания → Изменить дополнительные параметры питания → Сон → Разрешить "
-               "таймеры пробуждения → «Включить» (значение «Только важные таймеры пробуждения» "
-               "будильник не разбудит).";
+        return Tr("Таймеры пробуждения запрещены в настройках электропитания ") + Sources(support) +
+               Tr(". Разрешите их: Панель управления → Электропитание → Настройка схемы "
+                  "электропитания → Изменить дополнительные параметры питания → Сон → Разрешить "
+                  "таймеры пробуждения → «Включить» (значение «Только важные таймеры пробуждения» "
+                  "будильник не разбудит).");
     }
     return {};
 }
@@ -58,14 +61,14 @@ std::string Fix(const TWakeSupport& support) {
 // can. Whole sentences each, as a translator needs them.
 std::string ModernStandby(const TWakeSupport& support) {
     if (support.HibernationOff)
-        return "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
-               "будить его по таймеру, а спящий режим (гибернация) на нём выключен, поэтому и "
-               "программа переводит его в ждущий режим. Чтобы он просыпался, включите спящий "
-               "режим: выполните «powercfg /hibernate on» в командной строке от имени "
-               "администратора.";
-    return "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
-           "будить его по таймеру. Из спящего режима он проснется, а в спящий режим его переводят "
-           "и кнопка программы, и засыпание в назначенное время.";
+        return Tr("Компьютер засыпает в современном режиме ожидания, из которого система не "
+                  "обещает будить его по таймеру, а спящий режим (гибернация) на нём выключен, "
+                  "поэтому и программа переводит его в ждущий режим. Чтобы он просыпался, включите "
+                  "спящий режим: выполните «powercfg /hibernate on» в командной строке от имени "
+                  "администратора.");
+    return Tr("Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
+              "будить его по таймеру. Из спящего режима он проснется, а в спящий режим его "
+              "переводят и кнопка программы, и засыпание в назначенное время.");
 }
 
 } // namespace
@@ -75,12 +78,14 @@ std::string WakeWarningText(const TWakeSupport& support) {
         support.Obstacle != TWakeObstacle::None || !support.Standby || !support.Hibernation;
     if (!obstacle && !support.ModernStandby)
         return {};
-    const std::string trailer = "\nБудильник включен и сработает, если компьютер не будет спать.";
+    const std::string trailer =
+        std::string("\n") + Tr("Будильник включен и сработает, если компьютер не будет спать.");
     if (!obstacle)
-        return "Компьютер может не проснуться в назначенное время из ждущего режима.\n" +
-               ModernStandby(support) + trailer;
+        return std::string(
+                   Tr("Компьютер может не проснуться в назначенное время из ждущего режима.")) +
+               "\n" + ModernStandby(support) + trailer;
     std::string text =
-        "Компьютер не проснется в назначенное время" + Which(support) + ".\n" + Fix(support);
+        Tr("Компьютер не проснется в назначенное время") + Which(support) + ".\n" + Fix(support);
     if (support.ModernStandby)
         text += "\n" + ModernStandby(support);
     return text + trailer;

@@ -6,13 +6,14 @@
 set -euo pipefail
 need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
       libsystemd-dev qt6-base-dev qt6-qpa-plugins libcanberra-dev libxcb1-dev sound-theme-freedesktop
-      fonts-dejavu-core fonts-liberation xdg-utils dbus)
+      fonts-dejavu-core fonts-liberation xdg-utils dbus gettext)
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis icoutils unzip python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
            clang-14 libclang-rt-14-dev zip librsvg2-bin
            qemu-system-x86 busybox-static cpio tzdata libfuse3-dev
-           openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils)
+           openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils sway grim
+           at-spi2-core python3-pyatspi)
 fi
 # The Debian package: its dependencies and its checks (libcap2-bin: getcap, setcap).
 case ${1:-run} in test | package) need+=(dpkg-dev file desktop-file-utils lintian appstream groff-base libcap2-bin) ;; esac

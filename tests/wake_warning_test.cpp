@@ -3,6 +3,7 @@
 // needs English or a source tree (the package's name aside).
 
 #include "main_window/wake_warning.h"
+#include "platform/runtime/language.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -77,6 +78,34 @@ TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
     for (char ch : text)
         latin += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ? ch : ' ';
     EXPECT_THAT(latin, testing::MatchesRegex(" *powercfg +hibernate +on *"));
+}
+
+// To a user who does not speak Russian the whole box is English: every piece
+// it is joined from is translated.
+TEST(WakeWarningText, EnglishHasNoRussianLeft) {
+    TWakeSupport refused{true, true, TWakeObstacle::WakeTimersDisallowed};
+    refused.RefusedOnBattery = true;
+    refused.ModernStandby = true;
+    TWakeSupport modernWithoutHibernation = refused;
+    modernWithoutHibernation.HibernationOff = true;
+    const TWakeSupport cases[] = {{false, false, TWakeObstacle::NoWakeClock},
+                                  {true, false, TWakeObstacle::NoSleepHook},
+                                  {false, true, TWakeObstacle::HookCannotSeeMoment},
+                                  {true, false, TWakeObstacle::WakeDirectoryRefused},
+                                  refused,
+                                  modernWithoutHibernation};
+    UserLanguage() = TLanguage::English;
+    for (const TWakeSupport& support : cases) {
+        const std::string text = WakeWarningText(support);
+        SCOPED_TRACE(text);
+        EXPECT_THAT(text, HasSubstr("The computer will not wake up at the set time"));
+        EXPECT_THAT(text, HasSubstr("The alarm is on"));
+        // Cyrillic letters are U+0400 to U+04FF: lead bytes 0xD0 to 0xD3.
+        for (char ch : text)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) >= 0xD0 &&
+                         static_cast<unsigned char>(ch) <= 0xD3);
+    }
+    UserLanguage() = TLanguage::Russian;
 }
 
 } // namespace

@@ -59,6 +59,13 @@ void TControl::SetHint(const std::string& v) {
     Notify(TControlProperty::Hint);
 }
 
+void TControl::SetAccessibleName(const std::string& v) {
+    if (v == accessibleName_)
+        return;
+    accessibleName_ = v;
+    Notify(TControlProperty::AccessibleName);
+}
+
 void TControl::SetColor(TColor v) {
     if (v == color_)
         return;

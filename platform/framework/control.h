@@ -38,6 +38,9 @@ public:
     void SetCaption(const std::string& v);
     const std::string& Hint() const { return hint_; }
     void SetHint(const std::string& v);
+    // What a screen reader calls the control (its hint is the description).
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const std::string& v);
     TColor Color() const { return color_; }
     void SetColor(TColor v);
 
@@ -80,6 +83,7 @@ private:
     TRect bounds_;
     std::string caption_;
     std::string hint_;
+    std::string accessibleName_;
     TColor color_ = clBtnFace;
     TFont font_;
     bool parentFont_ = true;

@@ -9,6 +9,7 @@ enum class TControlProperty {
     Bounds,
     Caption,
     Hint,
+    AccessibleName,
     Color,
     Font,
     Enabled,

@@ -38,14 +38,16 @@ void TQtControlView::Changed(TControl& control, TControlProperty what) {
 }
 
 void TQtControlView::SyncAll() {
-    for (auto what :
-         {TControlProperty::Bounds, TControlProperty::Caption, TControlProperty::Hint,
-          TControlProperty::Color, TControlProperty::Font, TControlProperty::Enabled,
-          TControlProperty::TabOrder, TControlProperty::Checked, TControlProperty::Kind,
-          TControlProperty::Format, TControlProperty::DateTime, TControlProperty::Bevel,
-          TControlProperty::BorderStyle, TControlProperty::BorderIcons, TControlProperty::FormStyle,
-          TControlProperty::AlphaBlend, TControlProperty::ShowHint, TControlProperty::ScrollBars,
-          TControlProperty::Visible})
+    for (auto what : {TControlProperty::Bounds,      TControlProperty::Caption,
+                      TControlProperty::Hint,        TControlProperty::AccessibleName,
+                      TControlProperty::Color,       TControlProperty::Font,
+                      TControlProperty::Enabled,     TControlProperty::TabOrder,
+                      TControlProperty::Checked,     TControlProperty::Kind,
+                      TControlProperty::Format,      TControlProperty::DateTime,
+                      TControlProperty::Bevel,       TControlProperty::BorderStyle,
+                      TControlProperty::BorderIcons, TControlProperty::FormStyle,
+                      TControlProperty::AlphaBlend,  TControlProperty::ShowHint,
+                      TControlProperty::ScrollBars,  TControlProperty::Visible})
         if (model_)
             Changed(*model_, what);
 }
@@ -59,6 +61,12 @@ void TQtControlView::MirrorCommon(TControlProperty what) {
     case TControlProperty::Hint:
     case TControlProperty::ShowHint:
         widget_.setToolTip(ShowsHints(m) ? QString::fromStdString(m.Hint()) : QString());
+        // A screen reader reads the hint as the control's description,
+        // whether or not tooltips show.
+        widget_.setAccessibleDescription(QString::fromStdString(m.Hint()));
+        break;
+    case TControlProperty::AccessibleName:
+        widget_.setAccessibleName(QString::fromStdString(m.AccessibleName()));
         break;
     case TControlProperty::Color:
         if (FillsBackground())

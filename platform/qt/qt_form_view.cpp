@@ -3,6 +3,7 @@
 #include "platform/framework/check_box.h"
 #include "platform/framework/date_time_picker.h"
 #include "platform/framework/panel.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_check_box_view.h"
 #include "platform/qt/qt_panel_view.h"
 #include "platform/qt/qt_picker_view.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 
 TQtFormView::TQtFormView(TForm& model) : QWidget(nullptr), TQtControlView(model, *this) {
+    InstallAccessibleRoles();
     // Hints show as tooltips although a tool window is seldom the active one.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     ApplyWindowFlags();
@@ -49,6 +51,10 @@ void TQtFormView::ApplyWindowFlags() {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (Form()->FormStyle() == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
+    // Where the window manager would place it elsewhere, nothing manages it.
+    if (Form()->BorderStyle() == bsNone && Form()->FormStyle() == fsStayOnTop &&
+        WindowManagerPlacesNoWindowExactly())
+        flags |= Qt::BypassWindowManagerHint;
     if (flags == windowFlags() && testAttribute(Qt::WA_WState_Created))
         return;
     const bool shown = isVisible();

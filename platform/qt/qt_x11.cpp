@@ -89,13 +89,28 @@ void SetSkipTaskbarState(QWidget* window) {
 
 void KeepWindowWhereProgramPutsIt(QWidget* window) {
     xcb_connection_t* c = Connection();
-    if (!c || !window || WindowManagerName(c) != "Xfwm4")
+    if (!c || !window)
         return;
+    const std::string manager = WindowManagerName(c);
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t dock = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_PREPEND, id, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                        32, 1, &dock);
+    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE");
+    if (manager == "Xfwm4") {
+        const xcb_atom_t dock = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_PREPEND, id, type, XCB_ATOM_ATOM, 32, 1, &dock);
+    } else if (manager == "wlroots wm") {
+        // Unmanaged (override-redirect, set by the form's view): the
+        // compositor shows it at its own place and size, above the windows
+        // it manages, and gives it the keyboard on a click unless its type
+        // is one that never takes it.
+        const xcb_atom_t normal = Atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &normal);
+    }
     xcb_flush(c);
+}
+
+bool WindowManagerPlacesNoWindowExactly() {
+    xcb_connection_t* c = Connection();
+    return c && WindowManagerName(c) == "wlroots wm";
 }
 
 void ResetX11ScreenSaver() {

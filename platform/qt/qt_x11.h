@@ -16,9 +16,19 @@ void SetSkipTaskbarState(QWidget* window);
 // strip: a docked 18-pixel button put at left 0 lands at left 11. Under xfwm4
 // the window therefore becomes a dock (_NET_WM_WINDOW_TYPE_DOCK ahead of
 // Qt's types), which it places as asked and still lets take the keyboard.
+// Under wlroots' window manager (sway and its kin, see below) the window,
+// left unmanaged, becomes a normal window by type: wlroots gives the
+// keyboard on a click to an unmanaged window of any type but a few (a
+// utility window, as Qt names a tool window, among them).
 // Other window managers leave the window as it is: they place it exactly,
 // and KWin never gives a dock the keyboard. Call before the first show.
 void KeepWindowWhereProgramPutsIt(QWidget* window);
+
+// Whether the window manager places no managed window where its program
+// puts it: wlroots' (sway, labwc, Wayfire, river) centres every floating X11
+// window and tiles the others. A window that must stay at its pixels is left
+// unmanaged (override-redirect) there.
+bool WindowManagerPlacesNoWindowExactly();
 
 // Resets the X server's screen saver timer and wakes a blanked display.
 void ResetX11ScreenSaver();

@@ -17,12 +17,14 @@ void TWin32CheckBoxView::Mirror(TControlProperty what) {
     case TControlProperty::Checked:
         ShowState();
         break;
-    case TControlProperty::Caption:
-        SetWindowTextW(Handle(), Widen(Box()->Caption()).c_str());
-        break;
     default:
         break;
     }
+}
+
+std::string TWin32CheckBoxView::WindowText() const {
+    // A box without a caption (too narrow to show one) still has a name.
+    return Box() && !Box()->Caption().empty() ? Box()->Caption() : TWin32ControlView::WindowText();
 }
 
 void TWin32CheckBoxView::ShowState() {

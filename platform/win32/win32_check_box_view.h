@@ -16,6 +16,7 @@ public:
 
 protected:
     void Mirror(TControlProperty what) override;
+    std::string WindowText() const override;
 
 private:
     TCheckBox* Box() const { return static_cast<TCheckBox*>(Model()); }

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_control_view.h"
 
 #include "platform/framework/form.h"
+#include "platform/win32/win32_accessible_name.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_tooltips.h"
 
 bool Win32ShowsHints(const TControl& control) {
@@ -21,6 +23,7 @@ TWin32ControlView::~TWin32ControlView() {
         model_->RemoveView(this);
     if (hwnd_) {
         tooltips_.Remove(hwnd_);
+        ForgetAnnotatedName();
         DestroyWindow(hwnd_);
     }
 }
@@ -34,6 +37,7 @@ int TWin32ControlView::NextControlId() {
 void TWin32ControlView::Attach(HWND hwnd) {
     if (hwnd_) {
         tooltips_.Remove(hwnd_);
+        ForgetAnnotatedName();
         DestroyWindow(hwnd_);
     }
     hwnd_ = hwnd;
@@ -57,11 +61,12 @@ void TWin32ControlView::Changed(TControl& control, TControlProperty what) {
 }
 
 void TWin32ControlView::SyncAll() {
-    for (auto what : {TControlProperty::Bounds, TControlProperty::Caption, TControlProperty::Hint,
-                      TControlProperty::Color, TControlProperty::Font, TControlProperty::Enabled,
-                      TControlProperty::TabOrder, TControlProperty::Checked, TControlProperty::Kind,
-                      TControlProperty::Format, TControlProperty::DateTime, TControlProperty::Bevel,
-                      TControlProperty::Visible})
+    for (auto what :
+         {TControlProperty::Bounds, TControlProperty::Caption, TControlProperty::AccessibleName,
+          TControlProperty::Hint, TControlProperty::Color, TControlProperty::Font,
+          TControlProperty::Enabled, TControlProperty::TabOrder, TControlProperty::Checked,
+          TControlProperty::Kind, TControlProperty::Format, TControlProperty::DateTime,
+          TControlProperty::Bevel, TControlProperty::Visible})
         if (model_)
             Changed(*model_, what);
 }
@@ -72,6 +77,13 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     case TControlProperty::Bounds:
         SetWindowPos(hwnd_, nullptr, dpi_.Scale(m.Left()), dpi_.Scale(m.Top()),
                      dpi_.Scale(m.Width()), dpi_.Scale(m.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case TControlProperty::Caption:
+    case TControlProperty::AccessibleName:
+        if (NamedByWindowText())
+            SetWindowTextW(hwnd_, Widen(WindowText()).c_str());
+        else if (what == TControlProperty::AccessibleName)
+            AnnotateName();
         break;
     case TControlProperty::Hint:
     case TControlProperty::ShowHint:
@@ -92,6 +104,23 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     default:
         break;
     }
+}
+
+void TWin32ControlView::AnnotateName() {
+    if (!model_ || !hwnd_)
+        return;
+    SetAccessibleNameAnnotation(hwnd_, model_->AccessibleName());
+    annotated_ = !model_->AccessibleName().empty();
+}
+
+void TWin32ControlView::ForgetAnnotatedName() {
+    if (annotated_)
+        SetAccessibleNameAnnotation(hwnd_, {});
+    annotated_ = false;
+}
+
+std::string TWin32ControlView::WindowText() const {
+    return model_ ? model_->AccessibleName() : std::string();
 }
 
 void TWin32ControlView::Rescale() {

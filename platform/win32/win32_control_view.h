@@ -46,6 +46,13 @@ protected:
     virtual void Mirror(TControlProperty what) { (void)what; }
     // Panels draw pictograms themselves and want a font for text.
     virtual bool TextOnlyFont() const { return false; }
+    // The window's text, which screen readers (UI Automation, MSAA) take as
+    // the control's name: its accessible name, unless the control shows its
+    // caption as its text.
+    virtual std::string WindowText() const;
+    // Whether the window's text names it; else (a picker, whose text is its
+    // date) the name is given by annotation.
+    virtual bool NamedByWindowText() const { return true; }
     // The identifier that a new child window gets.
     static int NextControlId();
 
@@ -53,6 +60,8 @@ protected:
 
 private:
     void MirrorCommon(TControlProperty what);
+    void AnnotateName();
+    void ForgetAnnotatedName();
     void SyncAll();
 
     TControl* model_;
@@ -60,6 +69,7 @@ private:
     TWin32Tooltips& tooltips_;
     const TWin32Dpi& dpi_;
     HWND hwnd_ = nullptr;
+    bool annotated_ = false;
 };
 
 // Whether the form holding `control` shows hints as tooltips.

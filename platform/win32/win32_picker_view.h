@@ -17,6 +17,7 @@ public:
 
 protected:
     void Mirror(TControlProperty what) override;
+    bool NamedByWindowText() const override { return false; }
 
 private:
     TDateTimePicker* Picker() const { return static_cast<TDateTimePicker*>(Model()); }

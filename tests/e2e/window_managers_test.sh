@@ -2,7 +2,8 @@
 # The real program under the window managers of Debian's desktops, each on a
 # display of its own: Openbox, Xfce's xfwm4 (with its panel at the bottom, 30
 # and 48 pixels high), GNOME's mutter and KDE's kwin on X11, and mutter as a
-# headless Wayland compositor with the program on its Xwayland. Under each:
+# headless Wayland compositor with the program on its Xwayland, and sway
+# (wlroots) likewise, as a plain user. Under each:
 # docked, expanded, collapsed again, hidden, back up on mouse-over, no frame,
 # no taskbar entry, and above a normal window clicked after it. Then the
 # window on a scaled screen (Xft.dpi 96, 144, 192).
@@ -205,6 +206,90 @@ end_pid "$WM_PID"
 end_pid "$BUS_PID"
 unset XAUTHORITY
 echo "   mutter-wayland: $((SECONDS - SECONDS_AT)) s"
+
+step "sway (wlroots) as a Wayland compositor, the program on its Xwayland"
+# sway refuses to run as root: it, its Xwayland (which admits only its own
+# user) and every client run as nobody. Headless, with no input device:
+# xdotool's pointer (XTest) drives the window inside Xwayland, and grim reads
+# what sway really shows.
+SECONDS_AT=$SECONDS
+SWAY_HOME="$WORK/sway"
+chmod 711 "$WORK"
+install -d -o nobody -g nogroup -m 700 "$SWAY_HOME" "$SWAY_HOME/runtime" "$SWAY_HOME/run"
+printf '7:45:00\r\n23:30:00\r\n' >"$SWAY_HOME/run/Times.dyx"
+chown nobody:nogroup "$SWAY_HOME/run/Times.dyx"
+# The program, started by sway with its Xwayland's display (its exec line
+# would take the shell's \$ for one of its own variables).
+cat >"$SWAY_HOME/start" <<START
+#!/bin/sh
+echo \$DISPLAY >$SWAY_HOME/display
+echo \$\$ >$SWAY_HOME/pid
+cd $SWAY_HOME/run && exec env LANG=ru_RU.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/no-session-bus \\
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/no-system-bus $PROGRAM >$SWAY_HOME/program.log 2>&1
+START
+chmod 755 "$SWAY_HOME/start"
+printf 'xwayland enable\noutput HEADLESS-1 mode 1024x768\nexec %s\n' "$SWAY_HOME/start" >"$SWAY_HOME/config"
+as_sway_user() {
+    setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+        LANG=C.UTF-8 HOME="$SWAY_HOME" XDG_RUNTIME_DIR="$SWAY_HOME/runtime" "$@"
+}
+# Started directly, so that its pid is sway's.
+setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+    HOME="$SWAY_HOME" XDG_RUNTIME_DIR="$SWAY_HOME/runtime" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$SWAY_HOME/config" >"$WORK/sway.log" 2>&1 &
+WM_PID=$!
+E2E_PIDS+=($WM_PID)
+wait_until 60 test -s "$SWAY_HOME/pid" || fail "sway did not start: $(tail -n 5 "$WORK/sway.log")"
+PROGRAM_PID=$(cat "$SWAY_HOME/pid")
+E2E_PIDS+=($PROGRAM_PID)
+PROGRAM_LOG="$SWAY_HOME/program.log"
+SWAY_DISPLAY=$(cat "$SWAY_HOME/display")
+# The X tools, as sway's user on its Xwayland.
+for tool in xdotool xwininfo xprop; do
+    eval "$tool() { as_sway_user DISPLAY=$SWAY_DISPLAY $tool \"\$@\"; }"
+done
+swaymsg() { as_sway_user SWAYSOCK="$(ls "$SWAY_HOME"/runtime/sway-ipc.*.sock)" swaymsg "$@"; }
+# The colour sway shows at one point of the screen.
+shown_colour() {
+    as_sway_user WAYLAND_DISPLAY=wayland-1 grim -g "$1,$2 1x1" - | convert - -format '%[pixel:p{0,0}]' info:
+}
+H=768
+wait_until 30 window_shown '^Зорник - 2008$' || fail "sway: no window appeared"
+win=$(find_window '^Зорник - 2008$')
+expect_geometry "$win" "0 $((H - 48)) 18 18" "sway: docked"
+# Unmanaged: no frame, no place in sway's tree (so none in a taskbar, a
+# task switcher or a workspace), drawn above every managed window.
+xwininfo -id "$win" | grep -q 'Override Redirect State: yes' || fail "sway: the window is managed"
+swaymsg -t get_tree | grep -q '"Зорник - 2008"' && fail "sway: the window is in sway's tree"
+setpriv --reuid=nobody --regid=nogroup --clear-groups env -i DISPLAY="$SWAY_DISPLAY" \
+    xmessage -bg black -geometry 400x300+0+468 -title zornik-normal "a normal window" 2>/dev/null &
+NORMAL_PID=$!
+E2E_PIDS+=($NORMAL_PID)
+wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --name "^zornik-normal$")" ]' || fail "sway: no normal window"
+xdotool mousemove 200 500 click 1
+wait_until 10 eval '[ "$(shown_colour 300 300)" = "srgb(0,0,0)" ]' || fail "sway: the normal window is not shown"
+[ "$(shown_colour 1 $((H - 47)))" != "srgb(0,0,0)" ] || fail "sway: the button is below the normal window"
+# xdotool's clicks go by Xwayland's own stacking, where the managed window
+# lies above: the rest without it.
+end_pid "$NORMAL_PID"
+
+xdotool mousemove 9 $((H - 39)) click 1
+expect_geometry "$win" "0 $((H - 70)) 214 40" "sway: expanded"
+sleep 0.6 # no double click with the next press
+xdotool mousemove 9 $((H - 61)) click 1
+expect_geometry "$win" "0 $((H - 48)) 18 18" "sway: collapsed again"
+sleep 0.6
+xdotool mousemove 9 $((H - 39)) click 3
+expect_geometry "$win" "0 $((H - 32)) 18 18" "sway: hidden"
+xdotool mousemove 8 $((H - 25)) sleep 0.2 mousemove 10 $((H - 24))
+expect_geometry "$win" "0 $((H - 70)) 214 40" "sway: back up on mouse-over"
+cp "$SWAY_HOME/run/Times.dyx" "$WORK/sway-times-before"
+kill -TERM "$PROGRAM_PID"
+wait_until 30 program_ended || fail "sway: the program did not end on SIGTERM"
+cmp -s "$SWAY_HOME/run/Times.dyx" "$WORK/sway-times-before" && fail "sway: the times were not saved on closing"
+unset -f xdotool xwininfo xprop swaymsg
+end_pid "$WM_PID"
+echo "   sway: $((SECONDS - SECONDS_AT)) s"
 
 step "a scaled screen follows Xft.dpi (Qt's own steps): the docked button and the strip"
 start_xvfb

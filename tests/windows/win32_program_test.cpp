@@ -181,6 +181,54 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     EXPECT_FALSE(ReadFileBytes(times).empty());
 }
 
+// The language the program is to speak: the one the runner asks for with
+// ZORNIK_EXPECT_LANGUAGE ("ru" or "en", win32_language_test.sh sets Wine's UI
+// language with it), else the user's UI language as Windows reports it.
+bool ExpectsRussian() {
+    if (const char* expected = std::getenv("ZORNIK_EXPECT_LANGUAGE"); expected && *expected)
+        return std::string(expected) == "ru";
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+}
+
+// Screen readers (UI Automation, MSAA) name a control by its window text:
+// the switches and the panels have their names there, in the user's
+// language. (The pickers, whose text is their date, are named by annotation,
+// which Wine's accessibility does not hand to another process.)
+TEST(Win32Program, NamesItsControlsInTheUserLanguage) {
+    SKIP_WITHOUT_WINDOWS();
+    TTempDirectory directory;
+    WriteFileBytes(directory.Path() / "Times.dyx", "7:45:00\r\n23:30:00\r\n");
+    TProgram program(directory.Path());
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    ASSERT_NE(window, nullptr);
+
+    std::vector<std::wstring> texts;
+    EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
+    const std::vector<const char*> names =
+        ExpectsRussian() ? std::vector<const char*>{"Будильник пробуждения",
+                                                    "Будильник засыпания",
+                                                    "Спящий режим (двойной щелчок)",
+                                                    "Завершить сеанс (двойной щелчок)",
+                                                    "Выключить компьютер (двойной щелчок)",
+                                                    "Развернуть или свернуть окно"}
+                         : std::vector<const char*>{"Wake-up alarm",
+                                                    "Sleep alarm",
+                                                    "Hibernate (double click)",
+                                                    "Log off (double click)",
+                                                    "Shut down (double click)",
+                                                    "Expand or collapse the window"};
+    std::string found;
+    for (const std::wstring& text : texts)
+        found += "\n  \"" + Narrow(text) + "\"";
+    for (const char* name : names)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), Widen(name)), texts.end())
+            << name << ", among the controls' texts:" << found;
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
 TEST(Win32Program, FailedStartShowsTheErrorBoxFirstThenTheUndockedWindow) {
     SKIP_WITHOUT_WINDOWS();
     ASSERT_TRUE(AtAskedDpi());

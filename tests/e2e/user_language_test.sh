@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program's language and what a screen reader hears, under a table
+# of locales: Russian under a Russian one, with the very texts the program
+# was written with, English under every other. Read through AT-SPI, as Orca
+# reads them, on a private accessibility bus: every control's role, name and
+# description (its hint) at start; then, with the wake switch ticked on a
+# machine without a wake clock, the switch's new hint and the warning box.
+# Usage: user_language_test.sh <path of the program>
+
+PROGRAM=$(realpath "$1")
+. "$(dirname "$0")/lib/common.sh"
+DUMP="$(dirname "$0")/lib/atspi_dump.py"
+
+start_xvfb
+H=$SCREEN_H
+
+# The accessibility bus, found by the program and the reader through a
+# private session bus.
+dbus-daemon --session --nofork --print-address=3 --address="unix:path=$WORK/session_bus" \
+    3>/dev/null >/dev/null 2>"$WORK/session_bus.log" &
+E2E_PIDS+=($!)
+wait_until 20 test -S "$WORK/session_bus" || fail "no session bus"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session_bus"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_until 20 eval 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1' ||
+    fail "no accessibility bus: $(cat "$WORK/atspi.log")"
+
+dump() { /usr/bin/python3 "$DUMP" zornik 2>&1; }
+
+RU_TREE='frame|Зорник - 2008|
+  spin button|Время пробуждения|Время пробуждения
+  check box|Будильник пробуждения|Задайте время/дату пробуждения и поставьте галочку
+  check box|Будильник засыпания|Задайте время/дату засыпания и поставьте галочку
+  push button|Спящий режим (двойной щелчок)|2-Cпящий режим; Пр-Запуск плейлиста
+  push button|Завершить сеанс (двойной щелчок)|2-Завершить сеанс
+  push button|Выключить компьютер (двойной щелчок)|2-Выключить ПК
+  spin button|Время засыпания|Время засыпания
+  spin button|Дата пробуждения|Дата пробуждения
+  spin button|Дата засыпания|Дата засыпания
+  push button|Развернуть или свернуть окно|Свернуть; Пр-Спрятать'
+EN_TREE='frame|Зорник - 2008|
+  spin button|Wake-up time|Wake-up time
+  check box|Wake-up alarm|Set the wake-up time/date, then tick the box
+  check box|Sleep alarm|Set the sleep time/date, then tick the box
+  push button|Hibernate (double click)|Double click: hibernate; right click: play the playlist
+  push button|Log off (double click)|Double click: log off
+  push button|Shut down (double click)|Double click: shut down the computer
+  spin button|Sleep time|Sleep time
+  spin button|Wake-up date|Wake-up date
+  spin button|Sleep date|Sleep date
+  push button|Expand or collapse the window|Collapse; right click: hide'
+RU_ARMED='check box|Будильник пробуждения|Компьютер проснется в '
+EN_ARMED='check box|Wake-up alarm|The computer will wake up at '
+RU_BOX='Компьютер не проснется в назначенное время ни из ждущего, ни из спящего режима.'
+EN_BOX='The computer will not wake up at the set time from either standby or hibernation.'
+
+# A zone where it is now between 03:00 and 04:00, so 07:45 today is ahead.
+offset=$(((3 - 10#$(date -u +%H) + 24) % 24))
+mkdir -p "$WORK/sys"
+
+# check <language: ru|en> <locale variables...>
+check() {
+    local language=$1
+    shift
+    step "$* -> $language"
+    local dir="$WORK/run$RANDOM"
+    mkdir -p "$dir"
+    printf '7:45:00\r\n23:30:00\r\n' >"$dir/Times.dyx"
+    # Every locale variable the test does not name is empty (unset for
+    # the C library, gettext and the program alike).
+    start_program "$dir" LANGUAGE= LC_ALL= LC_MESSAGES= LANG= "$@" TZ="ZZZ-$offset" \
+        ZORNIK_SYSFS_ROOT="$WORK/sys" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+    # Its only window at start; under the C locale Qt writes the title's
+    # legacy WM_NAME undecodable, so it is not found by title.
+    wait_until 30 window_shown . || fail "$*: no window appeared"
+    local tree=RU_TREE armed=RU_ARMED box=RU_BOX
+    [ "$language" = en ] && tree=EN_TREE armed=EN_ARMED box=EN_BOX
+    wait_until 20 eval '[ "$(dump)" = "${!tree}" ]' ||
+        fail "$*: the controls as read:"$'\n'"$(dump)"$'\nexpected:\n'"${!tree}"
+
+    local win
+    win=$(find_window .)
+    xdotool mousemove 9 $((H - 39)) click 1
+    expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
+    sleep 0.6 # no double click with the previous press
+    xdotool mousemove 47 $((H - 61)) click 1
+    wait_until 20 eval 'grep -qF "${!armed}" <<<"$(dump)"' ||
+        fail "$*: the armed hint:"$'\n'"$(dump)"
+    wait_until 20 eval 'grep -qF "${!box}" <<<"$(dump)"' || fail "$*: the warning box:"$'\n'"$(dump)"
+    terminate_program
+}
+
+# The table: Russian under a Russian locale only, by gettext's order of
+# LC_ALL, LC_MESSAGES and LANG, and LANGUAGE's list where a locale is set.
+check ru LANG=ru_RU.UTF-8
+check en LANG=en_US.UTF-8
+check en LANG=de_DE.UTF-8
+check en LANG=C
+check en LANG=ru_RU.UTF-8 LC_MESSAGES=en_US.UTF-8
+check ru LANG=de_DE.UTF-8 LANGUAGE=fr:ru:en
+check en LC_ALL=C LANG=ru_RU.UTF-8 LANGUAGE=ru
+
+echo "PASS"
