@@ -61,8 +61,6 @@ TWakeFile Judge(std::string_view contents, int64_t now) {
 // A runtime root with one user's directory, as the hook reads it.
 std::string root, wakePath;
 constexpr int64_t Present = 1800000000; // January 2027
-// A margin the reader is asked to keep: none, and a minute.
-constexpr int64_t MarginSeconds = 60;
 
 void RemoveRoot() {
     const std::string user = wakePath.substr(0, wakePath.rfind("/zornik/"));
@@ -105,15 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || close(fd) != 0)
         Fail("cannot write the fixture", wakePath, 0);
     const TWakeFile expected = Judge(contents, Present);
-    // A valid moment is read unless it falls within the margin before the sleep.
-    for (const int64_t margin : {int64_t{0}, MarginSeconds}) {
-        const std::optional<TWakeSource> read =
-            EarliestWakeMoment(root, Present, margin, TUserReading::InProcess);
-        const bool wanted =
-            expected.verdict == TWakeFileVerdict::Valid && expected.moment - Present >= margin;
-        if (read.has_value() != wanted ||
-            (read && (read->moment != expected.moment || read->uid != getuid())))
-            Fail("moment read differs", contents, Present);
-    }
+    // A valid moment is read, and nothing else.
+    const std::optional<TWakeSource> read =
+        EarliestWakeMoment(root, Present, TUserReading::InProcess);
+    const bool wanted = expected.verdict == TWakeFileVerdict::Valid;
+    if (read.has_value() != wanted ||
+        (read && (read->moment != expected.moment || read->uid != getuid())))
+        Fail("moment read differs", contents, Present);
     return 0;
 }

@@ -79,7 +79,7 @@ void UndoAlarm(const TRoots& roots, int64_t now) {
 
 // Sets the clock for the earliest moment published, before a sleep of `kind`.
 void ArmForSleep(const TRoots& roots, int64_t now, TSleepKind kind) {
-    const auto source = EarliestWakeMoment(roots.runtime, now, 0);
+    const auto source = EarliestWakeMoment(roots.runtime, now);
     if (!source) {
         syslog(LOG_INFO, "no wake moment published: no wake alarm set");
         return;

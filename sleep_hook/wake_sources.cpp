@@ -131,7 +131,7 @@ public:
         result_.owner = named_;
     }
 
-    TUserWake Read(int64_t now, int64_t marginSeconds) {
+    TUserWake Read(int64_t now) {
         TUniqueFd user = OpenUserDirectory();
         if (!user)
             return result_;
@@ -180,11 +180,6 @@ public:
         const TWakeFile parsed = ParseWakeFile(std::string_view(buffer, length), now);
         if (parsed.verdict != TWakeFileVerdict::Valid)
             return Complain(path, DescribeWakeFileVerdict(parsed.verdict));
-        // Armed, it could fall due while the machine is still going to sleep:
-        // the sleep cut short, or the alarm spent before the machine sleeps and
-        // every other user's later moment lost with it.
-        if (parsed.moment - now < marginSeconds)
-            return Complain(path, "due too soon after the sleep begins");
         result_.moment = parsed.moment;
         return result_;
     }
@@ -282,16 +277,16 @@ private:
 // Reads one user's files in a child process that is killed when it takes
 // longer than UserDeadline: whatever file system a user finds to put in the
 // way, no sleep waits on it for longer than that.
-TUserWake ReadWithDeadline(TUserReader& reader, int64_t now, int64_t marginSeconds) {
+TUserWake ReadWithDeadline(TUserReader& reader, int64_t now) {
     TUserWake result;
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
-        return reader.Read(now, marginSeconds);
+        return reader.Read(now);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(channel[0]);
         ::close(channel[1]);
-        return reader.Read(now, marginSeconds);
+        return reader.Read(now);
     }
     if (child == 0) {
         // A child stuck for good must hold nothing that anyone waits on.
@@ -299,7 +294,7 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now, int64_t marginSecon
         for (int fd = 0; fd < 3; ++fd)
             ::dup2(null, fd);
         ::close(channel[0]);
-        const TUserWake found = reader.Read(now, marginSeconds);
+        const TUserWake found = reader.Read(now);
         const bool whole = ::write(channel[1], &found, sizeof found) == sizeof found;
         ::_exit(whole ? 0 : 1);
     }
@@ -345,7 +340,7 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now, int64_t marginSecon
 } // namespace
 
 std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
-                                              int64_t marginSeconds, TUserReading reading) {
+                                              TUserReading reading) {
     TUniqueFd root(::open(runtimeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto rootMount = root ? MountId(root.Get()) : std::nullopt;
     if (!root || !rootMount) {
@@ -369,9 +364,8 @@ std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, in
         if (!AllDigits(entry->d_name))
             continue;
         TUserReader reader(root.Get(), *rootMount, runtimeRoot, entry->d_name);
-        const TUserWake found = reading == TUserReading::InChild
-                                    ? ReadWithDeadline(reader, now, marginSeconds)
-                                    : reader.Read(now, marginSeconds);
+        const TUserWake found =
+            reading == TUserReading::InChild ? ReadWithDeadline(reader, now) : reader.Read(now);
         if (found.complaint[0])
             syslog(LOG_WARNING, "%s", found.complaint);
         if (found.moment && (!earliest || found.moment < earliest->moment))

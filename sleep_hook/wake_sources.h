@@ -20,9 +20,7 @@ struct TWakeSource {
 // this process, for a fuzzer that must see the code it runs.
 enum class TUserReading { InChild, InProcess };
 
-// The earliest valid moment of all users' files that lies at least
-// `marginSeconds` after `now` (UTC seconds), or nothing. A missing or
-// unreadable runtime root is logged.
+// The earliest valid moment of all users' files after `now` (UTC seconds),
+// or nothing. A missing or unreadable runtime root is logged.
 std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
-                                              int64_t marginSeconds,
                                               TUserReading reading = TUserReading::InChild);
