@@ -9,8 +9,9 @@ wine=$1
 shift
 : "${WINEPREFIX:?the private Wine prefix}"
 # The tests whose pixels depend on the DPI; the others send their input
-# straight to the controls.
-filter=(Win32Program.\* Win32FormViewTest.Docked\* Win32FormViewTest.Presentations\*
+# straight to the controls, or place no window.
+filter=(Win32Program.StartsDocked\* Win32Program.FailedStart\* Win32Program.ADoubleClick\*
+        Win32FormViewTest.Docked\* Win32FormViewTest.Presentations\*
         Win32FormViewTest.Controls\* Win32FormViewTest.Follows\* Win32FormViewTest.Pickers\*)
 GTEST_FILTER=$(IFS=:; echo "${filter[*]}")
 export GTEST_FILTER
