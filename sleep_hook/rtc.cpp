@@ -1,8 +1,8 @@
 #include "sleep_hook/rtc.h"
+#include "sleep_hook/sysfs_text.h"
 #include "sleep_hook/unique_fd.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -10,36 +10,6 @@
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-// A small attribute's text without its line feed, or nothing.
-std::optional<std::string> ReadAttribute(const std::string& path) {
-    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd)
-        return std::nullopt;
-    char buffer[64];
-    ssize_t got;
-    do
-        got = ::read(fd.Get(), buffer, sizeof buffer);
-    while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return std::nullopt;
-    std::string text(buffer, static_cast<size_t>(got));
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-std::optional<int64_t> ParseSeconds(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 bool IsRtcName(const std::string& name) {
     if (name.size() <= 3 || name.size() > 12 || name.compare(0, 3, "rtc") != 0)
@@ -87,7 +57,7 @@ std::optional<int64_t> TRtc::WakeAlarm() const {
     }
     if (text->empty())
         return 0;
-    const auto value = ParseSeconds(*text);
+    const auto value = ParseCount(*text);
     if (!value)
         syslog(LOG_ERR, "cannot read %s: unexpected contents", path.c_str());
     return value;
@@ -119,5 +89,5 @@ bool TRtc::MayWake() const {
 
 std::optional<int64_t> TRtc::SinceEpoch() const {
     const auto text = ReadAttribute(dir_ + "/since_epoch");
-    return text ? ParseSeconds(*text) : std::nullopt;
+    return text ? ParseCount(*text) : std::nullopt;
 }

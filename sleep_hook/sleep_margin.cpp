@@ -1,7 +1,7 @@
 #include "sleep_hook/sleep_margin.h"
+#include "sleep_hook/sysfs_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -20,14 +20,6 @@ constexpr int64_t ImageBytesPerSecond = 50'000'000;
 // Where the machine says nothing of its memory: an image of 2 GB.
 constexpr int64_t UnknownImageBytes = 2'000'000'000;
 
-std::optional<int64_t> ParseNumber(std::string_view text) {
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
-}
-
 std::optional<int64_t> Add(std::optional<int64_t> sum, std::optional<int64_t> value) {
     if (!value)
         return sum;
@@ -43,7 +35,7 @@ void ReadNodeMeminfo(const std::string& path, TMemoryFigures& figures) {
         std::string node, number, name, kilobytes;
         if (!(words >> node >> number >> name >> kilobytes))
             continue;
-        const auto value = ParseNumber(kilobytes);
+        const auto value = ParseCount(kilobytes);
         if (!value || *value > INT64_MAX / 1024)
             continue;
         if (name == "MemUsed:")
@@ -66,15 +58,13 @@ TSleepKind SleepKindOf(std::string_view operation, std::string_view action) {
 
 TMemoryFigures ReadMemoryFigures(const std::string& sysfsRoot) {
     TMemoryFigures figures;
-    std::ifstream imageSize(sysfsRoot + "/power/image_size");
-    std::string text;
-    if (imageSize >> text)
-        figures.imageSize = ParseNumber(text);
+    if (const auto text = ReadAttribute(sysfsRoot + "/power/image_size"))
+        figures.imageSize = ParseCount(*text);
     const std::string nodes = sysfsRoot + "/devices/system/node";
     if (DIR* listing = ::opendir(nodes.c_str())) {
         while (const dirent* entry = ::readdir(listing)) {
             const std::string_view name = entry->d_name;
-            if (name.size() > 4 && name.substr(0, 4) == "node" && ParseNumber(name.substr(4)))
+            if (name.size() > 4 && name.substr(0, 4) == "node" && ParseCount(name.substr(4)))
                 ReadNodeMeminfo(nodes + "/" + entry->d_name + "/meminfo", figures);
         }
         ::closedir(listing);
