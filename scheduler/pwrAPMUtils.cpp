@@ -14,8 +14,7 @@ bool EnableShutdownPrivilege(TPowerAction action) {
 
 bool HibernationAvailable() {
     TPwrCapabilities capabilities;
-    return !PowerBackend().GetPwrCapabilities(capabilities) ||
-           (capabilities.SystemS4 && capabilities.HiberFilePresent);
+    return !PowerBackend().GetPwrCapabilities(capabilities) || capabilities.CanHibernate();
 }
 
 bool SetSystemPowerStatePrivileged(bool suspend, bool force) {

@@ -33,6 +33,8 @@ struct TPwrCapabilities {
     // Its sleep is Modern Standby (S0 low power idle), from which Windows
     // does not promise that a timer wakes it.
     bool AoAc = false;
+    // Hibernation can be asked for now.
+    bool CanHibernate() const { return SystemS4 && HiberFilePresent; }
 };
 
 class TPowerBackend {

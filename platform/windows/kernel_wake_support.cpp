@@ -55,7 +55,7 @@ void AddModernStandby(const TPowerApi& api, TWakeSupport& support) {
     if (!ReadPwrCapabilities(api, capabilities) || !capabilities.AoAc)
         return;
     support.ModernStandby = true;
-    support.HibernationOff = !(capabilities.SystemS4 && capabilities.HiberFilePresent);
+    support.HibernationOff = !capabilities.CanHibernate();
 }
 
 } // namespace
