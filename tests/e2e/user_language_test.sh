@@ -123,16 +123,18 @@ sleep_button() {
         DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
         DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
     wait_until 30 window_shown . || fail "$1: no window appeared"
-    wait_until 20 eval 'grep -qxF "  $3" <<<"$(dump)"' ||
+    # Read by the polls below, which run inside wait_until.
+    local button="  $3" box="${4:-}"
+    wait_until 20 eval 'grep -qxF "$button" <<<"$(dump)"' ||
         fail "$1: the hibernate button as read:"$'\n'"$(dump)"
-    if [ -n "${4:-}" ]; then
+    if [ -n "$box" ]; then
         local win
         win=$(find_window .)
         xdotool mousemove 9 $((H - 39)) click 1
         expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
         sleep 0.6 # no double click with the previous press
         xdotool mousemove 30 $((H - 61)) click --repeat 2 --delay 60 1
-        wait_until 20 eval 'grep -qF "$4" <<<"$(dump)"' || fail "$1: the box:"$'\n'"$(dump)"
+        wait_until 20 eval 'grep -qF "$box" <<<"$(dump)"' || fail "$1: the box:"$'\n'"$(dump)"
         [ -z "$(mock_logind_calls | grep -E '^(Hibernate|Suspend)')" ] ||
             fail "$1: a sleep was asked for: $(mock_logind_calls)"
     fi
