@@ -5,6 +5,7 @@
 #include "main_window/main_form.h"
 #include "main_window/translation.h"
 
+#include "main_window/sleep_button.h"
 #include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
 #include "platform/kernel/wait.h"
@@ -218,18 +219,25 @@ void TForm1::Panel1ContextPopup(TObject*, TPoint, bool&) {
     OpenPlayList();
 }
 
-void TForm1::ShowPanel1Sleep(bool hibernate) {
-    Panel1->SetHint(hibernate ? hibernateHint_ : Tr("2-Ждущий режим; Пр-Запуск плейлиста"));
+void TForm1::ShowPanel1Sleep(TSleepKind sleep) {
+    const TSleepButtonTexts texts = SleepButtonTexts(sleep, {hibernateHint_, hibernateName_});
+    Panel1->SetHint(texts.Hint);
+    Panel1->SetAccessibleName(texts.Name);
 }
 
 // Asked anew each time: hibernation can be turned on or off while the
 // program runs. A machine that cannot hibernate sleeps in standby, with the
-// same force, rather than staying on all night.
+// same force, rather than staying on all night; one that has no sleep a
+// program can ask for is not asked, and the user is told why.
 void TForm1::Panel1DblClick(TObject*) {
     CheckBox2->SetChecked(false);
-    const bool hibernate = HibernationAvailable();
-    ShowPanel1Sleep(hibernate);
-    pwrShutdown1->ActionType = hibernate ? aatHibernate : aatSuspend;
+    const TSleepChoice sleep = AvailableSleep();
+    ShowPanel1Sleep(sleep.Kind);
+    if (sleep.Kind == TSleepKind::None) {
+        Application->Desktop().ShowWarningBox(Application->Title, NoSleepText(sleep.Reason));
+        return;
+    }
+    pwrShutdown1->ActionType = sleep.Kind == TSleepKind::Hibernate ? aatHibernate : aatSuspend;
     pwrShutdown1->Execute();
 }
 

@@ -49,15 +49,17 @@ std::unique_ptr<TForm1> CreateForm1() {
 
 void TForm1::FormCreate(TObject*) {
     // Started first, so that a times file that fails to read cannot leave
-    // the hibernate button's hint promising a hibernation it will not make;
+    // the hibernate button's hint and name promising a hibernation it will
+    // not make;
     // asked once the window is up, as on Linux it is a round trip on the
     // system bus.
     hibernateHint_ = Panel1->Hint();
+    hibernateName_ = Panel1->AccessibleName();
     sleepQuery_ = Application->Loop().StartTimer(0, [this] {
         // Dropping the handle ends this closure too: only locals after it.
         TForm1* const form = this;
         form->sleepQuery_.reset();
-        form->ShowPanel1Sleep(HibernationAvailable());
+        form->ShowPanel1Sleep(AvailableSleep().Kind);
     });
     DateTimePicker2->SetDateTime(Now());
     DateTimePicker4->SetDateTime(Now());

@@ -5,6 +5,7 @@
 
 #include "platform/framework/controls.h"
 #include "platform/framework/main_loop.h"
+#include "platform/kernel/power.h"
 #include "scheduler/pwrAPM.h"
 #include "shutdown/pwrComponents.h"
 
@@ -63,10 +64,12 @@ private:
     bool wakeWarningShown_ = false;
     std::unique_ptr<TMainLoop::TTimerHandle> wakeWarningDelay_;
     // Where the machine cannot hibernate, the hibernate button and the
-    // scheduled hibernation put it into standby; the button's hint says
-    // which sleep it gives (the stored hint names hibernation).
-    void ShowPanel1Sleep(bool hibernate);
+    // scheduled hibernation put it into standby, and where it has no sleep a
+    // program can ask for, they say why; the button's hint and name say
+    // which sleep it gives (the stored ones name hibernation).
+    void ShowPanel1Sleep(TSleepKind sleep);
     std::string hibernateHint_;
+    std::string hibernateName_;
     std::unique_ptr<TMainLoop::TTimerHandle> sleepQuery_;
 };
 

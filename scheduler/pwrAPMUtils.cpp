@@ -12,9 +12,15 @@ bool EnableShutdownPrivilege(TPowerAction action) {
     return PowerBackend().EnableShutdownPrivilege(action);
 }
 
-bool HibernationAvailable() {
+TSleepChoice AvailableSleep() {
     TPwrCapabilities capabilities;
-    return !PowerBackend().GetPwrCapabilities(capabilities) || capabilities.CanHibernate();
+    if (!PowerBackend().GetPwrCapabilities(capabilities))
+        return {};
+    return {capabilities.Sleep(), capabilities.NoSleepReason()};
+}
+
+bool HibernationAvailable() {
+    return AvailableSleep().Kind == TSleepKind::Hibernate;
 }
 
 bool SetSystemPowerStatePrivileged(bool suspend, bool force) {

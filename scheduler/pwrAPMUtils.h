@@ -15,10 +15,19 @@ bool IsNtFamily();
 // depends on the action (the default asks about powering off).
 bool EnableShutdownPrivilege(TPowerAction action = TPowerAction::PowerOff);
 
-// Whether the machine can hibernate now: GetPwrCapabilities reports S4 and
-// hibernation turned on (on Linux: logind's CanHibernate is neither "no" nor
-// "na"). True when the system cannot tell, so that the request is made and
+// The sleep a request made now can get (GetPwrCapabilities: hibernation
+// where S4 and a full hibernation file are there, else standby where the
+// machine has S3 and no Modern Standby, else none; on Linux logind's
+// CanHibernate and CanSuspend, where only "yes" counts), and why none.
+// Hibernation when the system cannot tell, so that the request is made and
 // the system answers it.
+struct TSleepChoice {
+    TSleepKind Kind = TSleepKind::Hibernate;
+    TNoSleepReason Reason = TNoSleepReason::NoSleepState;
+};
+TSleepChoice AvailableSleep();
+
+// Whether the machine can hibernate now: AvailableSleep() gives hibernation.
 bool HibernationAvailable();
 
 // Asks for standby (suspend true) or hibernation (suspend false); force skips

@@ -455,36 +455,54 @@ TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
     EXPECT_EQ(HibernateCalls(), 2);
 }
 
-// ---- the sleep where hibernation is unavailable ----
+// ---- the sleep the machine can get ----
 
 const char* const kHibernateHint = "2-Cпящий режим; Пр-Запуск плейлиста";
 const char* const kStandbyHint = "2-Ждущий режим; Пр-Запуск плейлиста";
+const char* const kNoSleepHint = "2-Сон недоступен: почему; Пр-Запуск плейлиста";
 const std::string kSuspend = "SetSystemPowerState(suspend=1,force=1)";
+const char* const kNoSleep = "Компьютер нельзя перевести в сон из программы.";
 
 struct SleepCase {
     const char* name;
     TPwrCapabilities capabilities;
     bool known; // false: the system cannot tell
-    bool hibernates;
+    TSleepKind sleep;
+    const char* why = nullptr; // in the box, where no sleep can be had
 };
 
 class SleepOfTheMachine : public Form1Test, public testing::WithParamInterface<SleepCase> {
 protected:
-    // The power requests of one gesture, and the sleep its privilege was asked for.
-    void ExpectSleep(bool hibernates) {
-        EXPECT_THAT(power.power.Calls(),
-                    ElementsAre("EnableShutdownPrivilege", hibernates ? kHibernate : kSuspend));
-        EXPECT_THAT(power.power.PrivilegeActions(),
-                    ElementsAre(hibernates ? TPowerAction::Hibernate : TPowerAction::Suspend));
+    // The power requests of one gesture, the sleep its privilege was asked
+    // for, and the box where none was made.
+    void ExpectSleep(const SleepCase& c) {
+        if (c.sleep == TSleepKind::None) {
+            EXPECT_THAT(power.power.Calls(), IsEmpty());
+            const auto boxes = Desktop().WarningBoxes();
+            ASSERT_EQ(boxes.size(), ++boxes_);
+            EXPECT_EQ(boxes.back().Caption, "Зорник");
+            EXPECT_EQ(boxes.back().Text.rfind(std::string(kNoSleep) + "\n", 0), 0u)
+                << boxes.back().Text;
+            EXPECT_THAT(boxes.back().Text, testing::HasSubstr(c.why));
+        } else {
+            const bool hibernates = c.sleep == TSleepKind::Hibernate;
+            EXPECT_THAT(power.power.Calls(),
+                        ElementsAre("EnableShutdownPrivilege", hibernates ? kHibernate : kSuspend));
+            EXPECT_THAT(power.power.PrivilegeActions(),
+                        ElementsAre(hibernates ? TPowerAction::Hibernate : TPowerAction::Suspend));
+            EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
+        }
         // Asked again right before the request.
         EXPECT_EQ(power.power.CapabilityQueries(), 1);
         power.power.ClearCalls();
     }
+    std::size_t boxes_ = 0;
 };
 
-// The hibernate button and the scheduled hibernation put a machine that
-// cannot hibernate into standby, with the same force; the button's hint says
-// so from the start.
+// The hibernate button and the scheduled hibernation take the sleep the
+// machine has for a request made without interaction: hibernation, else
+// standby with the same force, else none, and then a box that says why. The
+// button's hint and name say which from the start.
 TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas) {
     const SleepCase& c = GetParam();
     power.power.SetPwrCapabilities(c.capabilities, c.known);
@@ -493,47 +511,120 @@ TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas
     EXPECT_EQ(f.Panel1->Hint(), kHibernateHint); // as stored, until the window is up
     Loop().ProcessMessages();
     EXPECT_EQ(power.power.CapabilityQueries(), 1);
-    EXPECT_EQ(f.Panel1->Hint(), c.hibernates ? kHibernateHint : kStandbyHint);
+    const auto expectTexts = [&] {
+        switch (c.sleep) {
+        case TSleepKind::Hibernate:
+            EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Спящий режим (двойной щелчок)");
+            break;
+        case TSleepKind::Standby:
+            EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Ждущий режим (двойной щелчок)");
+            break;
+        case TSleepKind::None:
+            EXPECT_EQ(f.Panel1->Hint(), kNoSleepHint);
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Сон недоступен (двойной щелчок: почему)");
+            break;
+        }
+    };
+    expectTexts();
     power.power.ClearCalls();
 
     f.Panel1->UserDblClick();
-    ExpectSleep(c.hibernates);
+    ExpectSleep(c);
+    expectTexts();
 
     f.DateTimePicker3->UserEdit(EncodeTime(23, 0, 0, 0));
     f.CheckBox2->UserClick();
     ASSERT_TRUE(f.CheckBox2->Checked());
     clock = At(23, 1);
     App().Dispatch(f.Timer1, [&] { f.Timer1->OnTimer()(f.Timer1); });
-    ExpectSleep(c.hibernates);
+    ExpectSleep(c);
     EXPECT_FALSE(f.CheckBox2->Checked());
     EXPECT_THAT(Desktop().ErrorBoxes(), IsEmpty());
 }
 
+constexpr const char* kModernStandby = "современном режиме ожидания";
+constexpr const char* kPassword = "пароль";
+constexpr const char* kNotPermitted = "не разрешает этому пользователю";
+constexpr const char* kNoState = "нет ни ждущего, ни спящего режима";
+
 INSTANTIATE_TEST_SUITE_P(
     Capabilities, SleepOfTheMachine,
-    testing::Values(SleepCase{"Hibernates", {true, true, false}, true, true},
-                    SleepCase{"NoS4", {false, true, false}, true, false},
-                    SleepCase{"HibernationTurnedOff", {true, false, false}, true, false},
-                    SleepCase{"Neither", {false, false, false}, true, false},
-                    // Modern Standby alone changes nothing here.
-                    SleepCase{"ModernStandby", {true, true, true}, true, true},
-                    // Unknown: the request is made, and the system answers it.
-                    SleepCase{"CannotTell", {false, false, false}, false, true}),
+    testing::Values(
+        SleepCase{"Hibernates", {}, true, TSleepKind::Hibernate},
+        SleepCase{"FullHiberFile", {.HiberFileType = 2}, true, TSleepKind::Hibernate},
+        // A reduced hibernation file serves fast start-up only.
+        SleepCase{"ReducedHiberFile", {.HiberFileType = 1}, true, TSleepKind::Standby},
+        SleepCase{"NoS4", {.SystemS4 = false}, true, TSleepKind::Standby},
+        SleepCase{"HibernationTurnedOff", {.HiberFilePresent = false}, true, TSleepKind::Standby},
+        SleepCase{
+            "NoS3NoS4", {.SystemS4 = false, .SystemS3 = false}, true, TSleepKind::None, kNoState},
+        SleepCase{"NoS3ReducedHiberFile",
+                  {.SystemS3 = false, .HiberFileType = 1},
+                  true,
+                  TSleepKind::None,
+                  kNoState},
+        SleepCase{"NoS3Hibernates", {.SystemS3 = false}, true, TSleepKind::Hibernate},
+        // Modern Standby: no standby a request can reach, S3 said or not.
+        SleepCase{"ModernStandbyHibernates",
+                  {.AoAc = true, .SystemS3 = false},
+                  true,
+                  TSleepKind::Hibernate},
+        SleepCase{"ModernStandbyHibernationOff",
+                  {.HiberFilePresent = false, .AoAc = true, .SystemS3 = false},
+                  true,
+                  TSleepKind::None,
+                  kModernStandby},
+        SleepCase{"ModernStandbyReducedHiberFile",
+                  {.AoAc = true, .SystemS3 = false, .HiberFileType = 1},
+                  true,
+                  TSleepKind::None,
+                  kModernStandby},
+        SleepCase{"ModernStandbyNoS4ThoughS3Said",
+                  {.SystemS4 = false, .AoAc = true},
+                  true,
+                  TSleepKind::None,
+                  kModernStandby},
+        // logind's answers: a password asked, or not this user's to ask.
+        SleepCase{"HibernationAsksAPassword",
+                  {.SystemS4 = false, .HiberFilePresent = false, .PasswordAsked = true},
+                  true,
+                  TSleepKind::Standby},
+        SleepCase{"BothAskAPassword",
+                  {.SystemS4 = false,
+                   .HiberFilePresent = false,
+                   .SystemS3 = false,
+                   .PasswordAsked = true},
+                  true,
+                  TSleepKind::None,
+                  kPassword},
+        SleepCase{
+            "NotPermitted",
+            {.SystemS4 = false, .HiberFilePresent = false, .SystemS3 = false, .NotPermitted = true},
+            true,
+            TSleepKind::None,
+            kNotPermitted},
+        // Unknown: the request is made, and the system answers it.
+        SleepCase{
+            "CannotTell", {.SystemS4 = false, .SystemS3 = false}, false, TSleepKind::Hibernate}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlarmTest, HibernationTurnedOffWhileRunningIsFoundAtTheNextRequest) {
     EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
-    power.power.SetPwrCapabilities({true, false, false});
+    power.power.SetPwrCapabilities({.HiberFilePresent = false});
     f.Panel1->UserDblClick();
     EXPECT_THAT(power.power.Calls(), Contains(kSuspend));
     EXPECT_EQ(f.pwrShutdown1->ActionType, aatSuspend);
     EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
+    EXPECT_EQ(f.Panel1->AccessibleName(), "Ждущий режим (двойной щелчок)");
 
     power.power.ClearCalls();
-    power.power.SetPwrCapabilities({true, true, false});
+    power.power.SetPwrCapabilities({});
     f.Panel1->UserDblClick();
     EXPECT_THAT(power.power.Calls(), Contains(kHibernate));
     EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
+    EXPECT_EQ(f.Panel1->AccessibleName(), "Спящий режим (двойной щелчок)");
 }
 
 struct ButtonCase {

@@ -60,7 +60,7 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
 }
 
 // Modern Standby: "may not", from standby only; hibernation off adds how to
-// turn it on, the one command the user must type in Latin letters.
+// turn it on, the only commands the user must type in Latin letters.
 TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
     TWakeSupport modern;
     modern.ModernStandby = true;
@@ -71,13 +71,15 @@ TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
 
     modern.HibernationOff = true;
     text = WakeWarningText(modern);
-    EXPECT_THAT(text, HasSubstr("программа переводит его в ждущий режим"));
+    EXPECT_THAT(text, HasSubstr("программа не переводит его в сон вовсе"));
     EXPECT_THAT(text, HasSubstr("«powercfg /hibernate on»"));
+    EXPECT_THAT(text, HasSubstr("«powercfg /hibernate /type full»"));
     EXPECT_THAT(text, HasSubstr("Будильник включен"));
     std::string latin;
     for (char ch : text)
         latin += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ? ch : ' ';
-    EXPECT_THAT(latin, testing::MatchesRegex(" *powercfg +hibernate +on *"));
+    EXPECT_THAT(latin, testing::MatchesRegex(
+                           " *powercfg +hibernate +on +powercfg +hibernate +type +full *"));
 }
 
 // To a user who does not speak Russian the whole box is English: every piece

@@ -23,6 +23,26 @@ constexpr unsigned ewxForceIfHung = 0x10;
 // The action that ExitWindowsEx's flags ask for (the force bits aside).
 TPowerAction ExitWindowsAction(unsigned flags);
 
+// The sleep a power request made without interaction can get.
+enum class TSleepKind { Hibernate, Standby, None };
+
+// Why a program can put the machine into no sleep at all.
+enum class TNoSleepReason {
+    // Windows: its sleep is Modern Standby, which no power request reaches,
+    // and hibernation is off, absent or reduced.
+    ModernStandby,
+    // Linux: logind would ask for a password.
+    PasswordAsked,
+    // Linux: this user may not.
+    NotPermitted,
+    // Neither standby nor hibernation exists or is turned on.
+    NoSleepState,
+};
+
+// HiberFileType of Windows 10 and later: the reduced file serves fast
+// start-up only; a hibernation needs the full one. Older systems leave 0.
+constexpr unsigned char kHiberFileReduced = 1;
+
 // What GetPwrCapabilities tells of the machine's sleep states: the fields
 // this program reads.
 struct TPwrCapabilities {
@@ -31,10 +51,42 @@ struct TPwrCapabilities {
     // Hibernation is turned on (`powercfg /hibernate on`).
     bool HiberFilePresent = true;
     // Its sleep is Modern Standby (S0 low power idle), from which Windows
-    // does not promise that a timer wakes it.
+    // does not promise that a timer wakes it, and which SetSuspendState
+    // cannot enter: such a machine has no S3.
     bool AoAc = false;
+    // The machine has standby (S3).
+    bool SystemS3 = true;
+    // `powercfg /hibernate /type`: 0 not said, 1 reduced, 2 full.
+    unsigned char HiberFileType = 0;
+    // Linux: logind answered "challenge" (a password would be asked, and
+    // the program asks without interaction) or "no" (this user may not) for
+    // a sleep that is therefore unavailable.
+    bool PasswordAsked = false;
+    bool NotPermitted = false;
+
     // Hibernation can be asked for now.
-    bool CanHibernate() const { return SystemS4 && HiberFilePresent; }
+    bool CanHibernate() const {
+        return SystemS4 && HiberFilePresent && HiberFileType != kHiberFileReduced;
+    }
+    // Standby can be asked for now.
+    bool CanStandby() const { return SystemS3 && !AoAc; }
+    // The sleep a request can get: hibernation where it can be had, else
+    // standby, else none.
+    TSleepKind Sleep() const {
+        return CanHibernate() ? TSleepKind::Hibernate
+               : CanStandby() ? TSleepKind::Standby
+                              : TSleepKind::None;
+    }
+    // Why Sleep() is None.
+    TNoSleepReason NoSleepReason() const {
+        if (AoAc)
+            return TNoSleepReason::ModernStandby;
+        if (PasswordAsked)
+            return TNoSleepReason::PasswordAsked;
+        if (NotPermitted)
+            return TNoSleepReason::NotPermitted;
+        return TNoSleepReason::NoSleepState;
+    }
 };
 
 class TPowerBackend {
@@ -54,8 +106,8 @@ public:
     // Logs off, shuts down, restarts or powers off (EWX_* flags).
     virtual bool ExitWindowsEx(unsigned flags, unsigned reason) = 0;
     // The machine's sleep states now; false when the system cannot tell. On
-    // Linux: hibernation per logind's CanHibernate ("no" and "na" say it is
-    // unavailable), never Modern Standby.
+    // Linux: hibernation and standby per logind's CanHibernate and
+    // CanSuspend (only "yes" makes one usable), never Modern Standby.
     virtual bool GetPwrCapabilities(TPwrCapabilities& capabilities) = 0;
 };
 

@@ -41,8 +41,8 @@ struct TWakeSupport {
     // which its timer may not wake it; from hibernation it will. Standby
     // above still tells only what the other obstacles leave.
     bool ModernStandby = false;
-    // Windows, with Modern Standby: hibernation is off or absent, so the
-    // program's own sleep is that standby too.
+    // Windows, with Modern Standby: hibernation is off, absent or reduced,
+    // so the program cannot put the machine to sleep at all.
     bool HibernationOff = false;
 };
 

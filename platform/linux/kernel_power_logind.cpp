@@ -347,6 +347,16 @@ bool CanAllows(const std::optional<std::string>& answer) {
     return answer && *answer != "no" && *answer != "na";
 }
 
+// Whether a Can… answer lets a request made without interaction through,
+// noting in `capabilities` why not.
+bool Usable(const std::string& answer, TPwrCapabilities& capabilities) {
+    if (answer == "challenge")
+        capabilities.PasswordAsked = true;
+    else if (answer == "no")
+        capabilities.NotPermitted = true;
+    return answer == "yes";
+}
+
 class TLogindPower final : public TPowerBackend {
 public:
     explicit TLogindPower(const TSleepBounds& sleepBounds) : sleepBounds_(sleepBounds) {}
@@ -386,17 +396,23 @@ public:
     }
 
     // logind answers "na" where the machine cannot hibernate (no swap large
-    // enough, a locked-down kernel, hibernation turned off) and "no" where
-    // this user may not: either way a Hibernate request would be refused.
+    // enough, a locked-down kernel, hibernation turned off) or suspend, "no"
+    // where this user may not, and "challenge" where it would ask for a
+    // password: our requests are made without interaction, so that one is
+    // refused too. Only "yes" makes a sleep usable. CanSuspend is asked only
+    // where hibernation is not to be had: that is the only time it decides.
     bool GetPwrCapabilities(TPwrCapabilities& capabilities) override {
         TBus bus;
         if (!bus)
             return false;
-        const auto answer = CanAnswer(bus.get(), "CanHibernate");
-        if (!answer)
+        const auto hibernate = CanAnswer(bus.get(), "CanHibernate");
+        if (!hibernate)
             return false;
         capabilities = {};
-        capabilities.SystemS4 = capabilities.HiberFilePresent = CanAllows(answer);
+        capabilities.SystemS4 = capabilities.HiberFilePresent = Usable(*hibernate, capabilities);
+        if (!capabilities.SystemS4)
+            if (const auto suspend = CanAnswer(bus.get(), "CanSuspend"))
+                capabilities.SystemS3 = Usable(*suspend, capabilities);
         return true;
     }
 

@@ -84,11 +84,14 @@ bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities) {
     SYSTEM_POWER_CAPABILITIES system{};
     if (!api.GetPwrCapabilities || !api.GetPwrCapabilities(&system))
         return false;
+    capabilities.SystemS3 = system.SystemS3 != 0;
     capabilities.SystemS4 = system.SystemS4 != 0;
     capabilities.HiberFilePresent = system.HiberFilePresent != 0;
     // Windows 8 named the spare bytes after FastSystemS4: Hiberboot,
-    // WakeAlarmPresent, AoAc. Older systems leave them zero.
+    // WakeAlarmPresent, AoAc; Windows 10 the first after DiskSpinDown:
+    // HiberFileType. Older systems leave them zero.
     capabilities.AoAc = system.spare2[2] != 0;
+    capabilities.HiberFileType = system.spare3[0];
     return true;
 }
 

@@ -21,7 +21,10 @@ struct TPowerApi {
 // The system's own calls; powrprof.dll stays loaded for the process's life.
 const TPowerApi& SystemPowerApi();
 
-// GetPwrCapabilities through `api`; false when it is missing or fails.
+// GetPwrCapabilities through `api`; false when it is missing or fails. The
+// machine's power facts as one record: S3, S4, the hibernation file and its
+// type (reduced or full), Modern Standby; TPwrCapabilities::Sleep() says
+// which sleep a request can get.
 bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities);
 
 // What the active power plan's "Allow wake timers" does to a wake-up timer,

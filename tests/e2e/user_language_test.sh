@@ -4,7 +4,9 @@
 # was written with, English under every other. Read through AT-SPI, as Orca
 # reads them, on a private accessibility bus: every control's role, name and
 # description (its hint) at start; then, with the wake switch ticked on a
-# machine without a wake clock, the switch's new hint and the warning box.
+# machine without a wake clock, the switch's new hint and the warning box;
+# last, against a mock logind, the hibernate button named after the sleep it
+# gives, and the box its double click shows where it gives none.
 # Usage: user_language_test.sh <path of the program>
 
 PROGRAM=$(realpath "$1")
@@ -101,5 +103,53 @@ check en LANG=C
 check en LANG=ru_RU.UTF-8 LC_MESSAGES=en_US.UTF-8
 check ru LANG=de_DE.UTF-8 LANGUAGE=fr:ru:en
 check en LC_ALL=C LANG=ru_RU.UTF-8 LANGUAGE=ru
+
+# The hibernate button is named after the sleep it gives, by what a mock
+# logind allows a request without interaction: standby where hibernation is
+# not to be had; none where suspending would ask a password, and then its
+# double click says why in a box and asks logind for nothing.
+. "$(dirname "$0")/lib/mock_logind.sh"
+trap 'mock_logind_stop; e2e_cleanup' EXIT
+mock_logind_start "$WORK" || fail "the mock logind did not start"
+mock_logind_answer CanHibernate na || fail "cannot change the mock's CanHibernate"
+
+# sleep_button <LANG> <CanSuspend answer> <the button as read> [<text of the box>]
+sleep_button() {
+    step "$1, CanHibernate na, CanSuspend $2"
+    local dir="$WORK/run$RANDOM"
+    mkdir -p "$dir"
+    printf '7:45:00\r\n23:30:00\r\n' >"$dir/Times.dyx"
+    start_program "$dir" LANGUAGE= LC_ALL= LC_MESSAGES= LANG="$1" \
+        DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+    wait_until 30 window_shown . || fail "$1: no window appeared"
+    # Read by the polls below, which run inside wait_until.
+    local button="  $3" box="${4:-}"
+    wait_until 20 eval 'grep -qxF "$button" <<<"$(dump)"' ||
+        fail "$1: the hibernate button as read:"$'\n'"$(dump)"
+    if [ -n "$box" ]; then
+        local win
+        win=$(find_window .)
+        xdotool mousemove 9 $((H - 39)) click 1
+        expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
+        sleep 0.6 # no double click with the previous press
+        xdotool mousemove 30 $((H - 61)) click --repeat 2 --delay 60 1
+        wait_until 20 eval 'grep -qF "$box" <<<"$(dump)"' || fail "$1: the box:"$'\n'"$(dump)"
+        [ -z "$(mock_logind_calls | grep -E '^(Hibernate|Suspend)')" ] ||
+            fail "$1: a sleep was asked for: $(mock_logind_calls)"
+    fi
+    terminate_program
+}
+
+mock_logind_answer CanSuspend yes || fail "cannot change the mock's CanSuspend"
+sleep_button ru_RU.UTF-8 yes 'push button|Ждущий режим (двойной щелчок)|2-Ждущий режим; Пр-Запуск плейлиста'
+sleep_button en_US.UTF-8 yes 'push button|Standby (double click)|Double click: standby; right click: play the playlist'
+mock_logind_answer CanSuspend challenge || fail "cannot change the mock's CanSuspend"
+sleep_button ru_RU.UTF-8 challenge \
+    'push button|Сон недоступен (двойной щелчок: почему)|2-Сон недоступен: почему; Пр-Запуск плейлиста' \
+    'Система запросила бы для этого пароль'
+sleep_button en_US.UTF-8 challenge \
+    'push button|Sleep unavailable (double click: why)|Double click: why sleep is unavailable; right click: play the playlist' \
+    'The system would ask for a password'
 
 echo "PASS"

@@ -30,6 +30,7 @@
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 namespace {
@@ -357,23 +358,27 @@ TEST_F(LinuxLogindRefusingTest, PrivilegeFollowsTheCanAnswers) {
     EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate", "CanReboot"));
 }
 
-// ---- the sleep where hibernation is unavailable ----
+// ---- the sleep logind lets a request without interaction have ----
 
-struct CanHibernateCase {
-    const char* answer;
-    bool hibernates;
+struct CanSleepCase {
+    const char* hibernate; // CanHibernate's answer
+    const char* suspend;   // CanSuspend's answer
+    TSleepKind sleep;
+    const char* why = nullptr; // in the box, where no sleep can be had
 };
 
 // The window against the mock logind: its hibernate button and its scheduled
-// hibernation, where logind can or cannot hibernate.
-class LinuxSleepChoiceTest : public Form1Test,
-                             public testing::WithParamInterface<CanHibernateCase> {
+// hibernation, by what logind answers for each sleep. "challenge" (a
+// password would be asked) counts as unavailable: the program asks without
+// interaction.
+class LinuxSleepChoiceTest : public Form1Test, public testing::WithParamInterface<CanSleepCase> {
 protected:
     LinuxSleepChoiceTest() : mock(Options()) {}
 
     static TMockLogindOptions Options() {
         TMockLogindOptions options;
-        options.parameters = std::string(R"({"CanHibernate": ")") + GetParam().answer + R"("})";
+        options.parameters = std::string(R"({"CanHibernate": ")") + GetParam().hibernate +
+                             R"(", "CanSuspend": ")" + GetParam().suspend + R"("})";
         return options;
     }
 
@@ -387,13 +392,18 @@ protected:
     std::unique_ptr<TPowerBackend> logind = MakeSystemPowerBackend();
 };
 
-TEST_P(LinuxSleepChoiceTest, ButtonAndScheduledHibernationSuspendWhereLogindCannotHibernate) {
-    const CanHibernateCase& c = GetParam();
+TEST_P(LinuxSleepChoiceTest, ButtonAndScheduledHibernationTakeTheSleepLogindAllows) {
+    const CanSleepCase& c = GetParam();
+    const bool hibernates = std::string(c.hibernate) == "yes";
+    // CanSuspend is asked only where hibernation is not to be had.
+    const std::vector<std::string> asked =
+        hibernates ? std::vector<std::string>{"CanHibernate"}
+                   : std::vector<std::string>{"CanHibernate", "CanSuspend"};
     TPwrCapabilities capabilities;
     ASSERT_TRUE(logind->GetPwrCapabilities(capabilities));
-    EXPECT_EQ(capabilities.SystemS4 && capabilities.HiberFilePresent, c.hibernates);
+    EXPECT_EQ(capabilities.Sleep(), c.sleep);
     EXPECT_FALSE(capabilities.AoAc);
-    EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate"));
+    EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(asked));
 
     TPowerBackendScope system(*logind);
     const TDateTime today = EncodeDate(2030, 3, 15);
@@ -401,15 +411,34 @@ TEST_P(LinuxSleepChoiceTest, ButtonAndScheduledHibernationSuspendWhereLogindCann
     TForm1& f = Start();
     EXPECT_THAT(mock.TakeCalls(), IsEmpty()); // asked once the window is up
     Loop().ProcessMessages();
-    EXPECT_THAT(mock.TakeCalls(), ElementsAre("CanHibernate"));
-    EXPECT_EQ(f.Panel1->Hint(), c.hibernates ? "2-Cпящий режим; Пр-Запуск плейлиста"
-                                             : "2-Ждущий режим; Пр-Запуск плейлиста");
-    const std::vector<std::string> sleep =
-        c.hibernates ? std::vector<std::string>{"CanHibernate", "CanHibernate", "Hibernate False"}
-                     : std::vector<std::string>{"CanHibernate", "CanSuspend", "Suspend False"};
+    EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(asked));
+    const char* const hint[] = {"2-Cпящий режим; Пр-Запуск плейлиста",
+                                "2-Ждущий режим; Пр-Запуск плейлиста",
+                                "2-Сон недоступен: почему; Пр-Запуск плейлиста"};
+    const char* const name[] = {"Спящий режим (двойной щелчок)", "Ждущий режим (двойной щелчок)",
+                                "Сон недоступен (двойной щелчок: почему)"};
+    EXPECT_EQ(f.Panel1->Hint(), hint[static_cast<int>(c.sleep)]);
+    EXPECT_EQ(f.Panel1->AccessibleName(), name[static_cast<int>(c.sleep)]);
+    std::vector<std::string> sleep = asked;
+    if (c.sleep == TSleepKind::Hibernate)
+        sleep.insert(sleep.end(), {"CanHibernate", "Hibernate False"});
+    else if (c.sleep == TSleepKind::Standby)
+        sleep.insert(sleep.end(), {"CanSuspend", "Suspend False"});
 
+    std::size_t boxes = 0;
+    const auto expectBox = [&] {
+        const auto shown = Desktop().WarningBoxes();
+        if (c.sleep != TSleepKind::None) {
+            EXPECT_THAT(shown, IsEmpty());
+            return;
+        }
+        ASSERT_EQ(shown.size(), ++boxes);
+        EXPECT_THAT(shown.back().Text, HasSubstr("Компьютер нельзя перевести в сон из программы."));
+        EXPECT_THAT(shown.back().Text, HasSubstr(c.why));
+    };
     f.Panel1->UserDblClick();
     EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(sleep));
+    expectBox();
 
     f.DateTimePicker3->UserEdit(EncodeTime(23, 0, 0, 0));
     f.CheckBox2->UserClick();
@@ -417,15 +446,22 @@ TEST_P(LinuxSleepChoiceTest, ButtonAndScheduledHibernationSuspendWhereLogindCann
     clock = today + EncodeTime(23, 1, 0, 0);
     App().Dispatch(f.Timer1, [&] { f.Timer1->OnTimer()(f.Timer1); });
     EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(sleep));
+    expectBox();
     EXPECT_FALSE(f.CheckBox2->Checked());
 }
 
-INSTANTIATE_TEST_SUITE_P(CanHibernateAnswers, LinuxSleepChoiceTest,
-                         testing::Values(CanHibernateCase{"yes", true},
-                                         CanHibernateCase{"challenge", true},
-                                         CanHibernateCase{"no", false},
-                                         CanHibernateCase{"na", false}),
-                         [](const auto& info) { return std::string(info.param.answer); });
+INSTANTIATE_TEST_SUITE_P(
+    CanSleepAnswers, LinuxSleepChoiceTest,
+    testing::Values(CanSleepCase{"yes", "yes", TSleepKind::Hibernate},
+                    CanSleepCase{"yes", "na", TSleepKind::Hibernate},
+                    CanSleepCase{"challenge", "yes", TSleepKind::Standby},
+                    CanSleepCase{"no", "yes", TSleepKind::Standby},
+                    CanSleepCase{"na", "yes", TSleepKind::Standby},
+                    CanSleepCase{"na", "challenge", TSleepKind::None, "пароль"},
+                    CanSleepCase{"challenge", "na", TSleepKind::None, "пароль"},
+                    CanSleepCase{"no", "no", TSleepKind::None, "не разрешает"},
+                    CanSleepCase{"na", "na", TSleepKind::None, "нет ни ждущего, ни спящего"}),
+    [](const auto& info) { return std::string(info.param.hibernate) + "_" + info.param.suspend; });
 
 TEST(LinuxLogindAbsentTest, EveryRequestFailsWithoutLogind) {
     TMockLogindOptions busOnly;

@@ -3,15 +3,18 @@
 // window system reaching the models, hints, tab order and closing; all of it
 // at the DPI of the monitor, whose change the window follows.
 
+#include "platform/kernel/recording_power.h"
 #include "platform/runtime/calendar.h"
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_panel_view.h"
 #include "platform/win32/win32_text.h"
+#include "platform/windows/kernel_wake_support.h"
 #include "tests/support/form_fixture.h"
 #include "tests/windows/win32_test_dpi.h"
 #include "tests/windows/win32_windows_available.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -60,6 +63,36 @@ BYTE LayeredAlpha(HWND hwnd) {
         return 255;
     return alpha;
 }
+
+// What the system's GetPwrCapabilities reports, in the structure's own
+// bytes: SystemS3, SystemS4, HiberFilePresent, HiberFileType (spare3[0] in
+// these headers; 1 reduced, 2 full) and AoAc (spare2[2]).
+struct TSystemSleep {
+    bool S3, S4, HiberFile;
+    BYTE HiberFileType;
+    bool AoAc;
+} systemSleep;
+
+BOOLEAN WINAPI FakeGetPwrCapabilities(SYSTEM_POWER_CAPABILITIES* system) {
+    *system = {};
+    system->SystemS3 = systemSleep.S3;
+    system->SystemS4 = systemSleep.S4;
+    system->HiberFilePresent = systemSleep.HiberFile;
+    system->spare3[0] = systemSleep.HiberFileType;
+    system->spare2[2] = systemSleep.AoAc;
+    return TRUE;
+}
+
+// Records the requests and reads the sleep states as the Windows back end
+// does, from the fake above.
+class TFakeSystemSleepPower : public TRecordingPower {
+public:
+    bool GetPwrCapabilities(TPwrCapabilities& capabilities) override {
+        TPowerApi api;
+        api.GetPwrCapabilities = FakeGetPwrCapabilities;
+        return ReadPwrCapabilities(api, capabilities);
+    }
+};
 
 class Win32FormViewTest : public Form1Test {
 protected:
@@ -363,6 +396,74 @@ TEST_F(Win32FormViewTest, EndOfSessionEndsTheProgram) {
     EXPECT_EQ(SendMessageW(Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     SendMessageW(Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_TRUE(App().Terminated());
+}
+
+// The hibernate button through its Win32 view, by what GetPwrCapabilities
+// says: the request it makes, its tooltip, the window text that screen
+// readers name it by, and where no sleep can be had, the box instead.
+TEST_F(Win32FormViewTest, HibernateButtonTakesTheSleepTheSystemReports) {
+    SKIP_WITHOUT_WINDOWS();
+    const std::string hibernate = "SetSystemPowerState(suspend=0,force=1)";
+    const std::string standby = "SetSystemPowerState(suspend=1,force=1)";
+    struct Case {
+        TSystemSleep system;
+        const std::string* request; // nullptr: none, and a box
+        const char* hint;
+        const char* name;
+        const char* why;
+    };
+    const char* const kHibernateHint = "2-Cпящий режим; Пр-Запуск плейлиста";
+    const char* const kHibernateName = "Спящий режим (двойной щелчок)";
+    const char* const kStandbyHint = "2-Ждущий режим; Пр-Запуск плейлиста";
+    const char* const kStandbyName = "Ждущий режим (двойной щелчок)";
+    const char* const kNoneHint = "2-Сон недоступен: почему; Пр-Запуск плейлиста";
+    const char* const kNoneName = "Сон недоступен (двойной щелчок: почему)";
+    const char* const kModern = "современном режиме ожидания";
+    const Case cases[] = {
+        {{true, true, true, 2, false}, &hibernate, kHibernateHint, kHibernateName, nullptr},
+        // Before Windows 10 the type is not said.
+        {{true, true, true, 0, false}, &hibernate, kHibernateHint, kHibernateName, nullptr},
+        // A reduced file serves fast start-up only.
+        {{true, true, true, 1, false}, &standby, kStandbyHint, kStandbyName, nullptr},
+        {{true, true, false, 0, false}, &standby, kStandbyHint, kStandbyName, nullptr},
+        {{true, false, false, 0, false}, &standby, kStandbyHint, kStandbyName, nullptr},
+        {{false, false, false, 0, false}, nullptr, kNoneHint, kNoneName, "нет ни ждущего"},
+        {{false, true, true, 1, false}, nullptr, kNoneHint, kNoneName, "нет ни ждущего"},
+        // Modern Standby: no S3 to ask for, and SetSuspendState cannot enter it.
+        {{false, true, true, 2, true}, &hibernate, kHibernateHint, kHibernateName, nullptr},
+        {{false, true, true, 1, true}, nullptr, kNoneHint, kNoneName, kModern},
+        {{false, true, false, 0, true}, nullptr, kNoneHint, kNoneName, kModern},
+        {{true, false, false, 0, true}, nullptr, kNoneHint, kNoneName, kModern},
+    };
+    TFakeSystemSleepPower system;
+    TPowerBackendScope scope(system);
+    Show();
+    std::size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "S3 " << c.system.S3 << ", S4 " << c.system.S4 << ", hiberfile "
+                     << c.system.HiberFile << ", type " << int(c.system.HiberFileType) << ", AoAc "
+                     << c.system.AoAc);
+        systemSleep = c.system;
+        system.ClearCalls();
+        DoubleClick(Of(form->Panel1));
+        if (c.request) {
+            EXPECT_THAT(system.Calls(),
+                        testing::ElementsAre("EnableShutdownPrivilege", *c.request));
+            EXPECT_EQ(Desktop().WarningBoxes().size(), boxes);
+        } else {
+            EXPECT_THAT(system.Calls(), testing::IsEmpty());
+            const auto shown = Desktop().WarningBoxes();
+            ASSERT_EQ(shown.size(), ++boxes);
+            EXPECT_THAT(shown.back().Text,
+                        testing::HasSubstr("Компьютер нельзя перевести в сон из программы."));
+            EXPECT_THAT(shown.back().Text, testing::HasSubstr(c.why));
+        }
+        EXPECT_EQ(view->Tooltips().TipOf(Of(form->Panel1)), c.hint);
+        wchar_t text[128] = {};
+        GetWindowTextW(Of(form->Panel1), text, 128);
+        EXPECT_EQ(Narrow(text), c.name);
+    }
 }
 
 } // namespace

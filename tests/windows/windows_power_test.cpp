@@ -80,13 +80,16 @@ TEST(WindowsPowerTest, PwrCapabilitiesAreTheSystemsAndChooseTheSleep) {
         EXPECT_EQ(capabilities.SystemS4, system.SystemS4 != 0);
         EXPECT_EQ(capabilities.HiberFilePresent, system.HiberFilePresent != 0);
         EXPECT_EQ(capabilities.AoAc, system.spare2[2] != 0);
+        EXPECT_EQ(capabilities.SystemS3, system.SystemS3 != 0);
+        EXPECT_EQ(capabilities.HiberFileType, system.spare3[0]);
     }
     TPowerBackendScope scope(*win32);
     EXPECT_EQ(HibernationAvailable(),
-              !known || (system.SystemS4 != 0 && system.HiberFilePresent != 0));
-    std::printf("GetPwrCapabilities: %s, S3 %d, S4 %d, hibernation file %d, AoAc %d\n",
+              !known ||
+                  (system.SystemS4 != 0 && system.HiberFilePresent != 0 && system.spare3[0] != 1));
+    std::printf("GetPwrCapabilities: %s, S3 %d, S4 %d, hibernation file %d (type %d), AoAc %d\n",
                 known ? "answered" : "failed", system.SystemS3, system.SystemS4,
-                system.HiberFilePresent, system.spare2[2]);
+                system.HiberFilePresent, system.spare3[0], system.spare2[2]);
     FreeLibrary(powrprof);
 }
 

@@ -64,6 +64,7 @@ struct TCapabilities {
     bool S4 = true;
     bool HiberFile = true;
     bool AoAc = false;
+    BYTE HiberFileType = 0; // 1 reduced, 2 full
 } capabilities;
 
 BOOLEAN WINAPI FakeGetPwrCapabilities(SYSTEM_POWER_CAPABILITIES* system) {
@@ -71,7 +72,8 @@ BOOLEAN WINAPI FakeGetPwrCapabilities(SYSTEM_POWER_CAPABILITIES* system) {
     system->SystemS3 = !capabilities.AoAc;
     system->SystemS4 = capabilities.S4;
     system->HiberFilePresent = capabilities.HiberFile;
-    system->spare2[2] = capabilities.AoAc; // AoAc in Windows 8's layout
+    system->spare2[2] = capabilities.AoAc;          // AoAc in Windows 8's layout
+    system->spare3[0] = capabilities.HiberFileType; // Windows 10's
     return capabilities.Known;
 }
 
@@ -158,6 +160,9 @@ TEST(WindowsWakeSupportTest, ModernStandbyAndHibernationSaidWithTheWakeTimerSett
         {{true, true, false, true}, 1, true, true, kMay, kTurnOn},
         {{true, false, true, true}, 1, true, true, kMay, kTurnOn},
         {{true, false, false, true}, 1, true, true, kMay, "powercfg /hibernate on"},
+        // A reduced hibernation file cannot hibernate: the same as off.
+        {{true, true, true, true, 1}, 1, true, true, kMay, "powercfg /hibernate /type full"},
+        {{true, true, true, true, 2}, 1, true, false, kMay, kHibernationWakes},
         // With wake timers refused the stronger warning leads, and Modern
         // Standby follows it.
         {{true, true, true, true},
