@@ -122,6 +122,11 @@ set -eu
 moment=$1 decoy=$2
 mount -t tmpfs none /sys/class
 mount -t tmpfs none /run
+# What systemd-tmpfiles makes at boot from the package's entry.
+systemd-tmpfiles --create /usr/lib/tmpfiles.d/zornik-sleep-hook.conf
+private=/run/zornik-sleep-hook
+[ "$(stat -c '%U:%G %a %F' $private)" = "root:root 711 directory" ] ||
+    { echo "tmpfiles made $(stat -c '%U:%G %a %F' $private 2>&1)"; exit 1; }
 mkdir -p /sys/class/rtc/rtc0
 : >/sys/class/rtc/rtc0/wakealarm
 # As logind and the program make them: private to their user.
@@ -136,8 +141,18 @@ check() { # <what> <expected wake alarm>
 }
 env -i $hook pre suspend
 check "without the variables" "$moment"
+# The record and the last decision are in the hook's own directory, and
+# nothing of the hook's elsewhere in /run.
+[ "$(ls -A /run | tr '\n' ' ')" = "user zornik-sleep-hook " ] || { echo "in /run: $(ls -A /run)"; exit 1; }
+[ "$(ls -A $private | tr '\n' ' ')" = "alarm last-sleep " ] || { echo "in $private: $(ls -A $private)"; exit 1; }
+[ "$(stat -c '%U %a' $private/last-sleep)" = "root 644" ] || { echo "last-sleep: $(stat -c '%U %a' $private/last-sleep)"; exit 1; }
+grep -qx "moment=$(date -u -d "@$moment" +%Y-%m-%dT%H:%M:%SZ)" $private/last-sleep &&
+    grep -qx 'result=armed' $private/last-sleep && grep -qx 'uid=0' $private/last-sleep ||
+    { echo "last-sleep: $(cat $private/last-sleep)"; exit 1; }
+sed 's/^/   last-sleep: /' $private/last-sleep
 env -i $hook post suspend
 check "after the sleep" 0
+[ ! -e $private/alarm ] || { echo "the record stayed after the sleep"; exit 1; }
 # The package's hook is built without the test variables: they move nothing.
 env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
     ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
