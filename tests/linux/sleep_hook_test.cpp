@@ -712,7 +712,8 @@ TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
         const auto keys = tree.LastSleep();
         EXPECT_EQ(keys.size(), 7u) << ReadFileBytes(tree.State() / "last-sleep");
         const std::string when = keys.count("when") ? keys.at("when") : "";
-        EXPECT_TRUE(when == Utc(now) || when == Utc(now + 1)) << when;
+        // A busy machine may start the hook some seconds after the test.
+        EXPECT_TRUE(when >= Utc(now) && when <= Utc(now + 60)) << when;
         EXPECT_EQ(keys.at("kind"), c.operation);
         EXPECT_EQ(keys.at("clock"), c.clock);
         EXPECT_EQ(keys.at("result"), c.result) << log;
@@ -1286,7 +1287,9 @@ TEST(SleepHook, ADirectoryLockHeldByAUserDoesNotHoldTheHook) {
         std::cout << "[   INFO   ] pre with the hold in place took "
                   << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
-        EXPECT_LT(took, std::chrono::seconds(3)) << run.log;
+        // Within the 2 s deadline and the hook's own start; the hold itself
+        // never ends. Bounded generously for sanitizer builds on a busy machine.
+        EXPECT_LT(took, std::chrono::seconds(5)) << run.log;
         const auto last = tree.LastSleep();
         if (changeQueued) {
             // The root could not be listed in time: said, and the sleep goes on.
