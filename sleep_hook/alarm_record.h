@@ -1,7 +1,7 @@
 #pragma once
 // What the hook set before a sleep, kept for its run after the sleep: the
 // clock, the alarm it set and the later alarm it took the place of. It lives
-// in a directory only root may write (/run), as one short line.
+// in the hook's private directory (private_dir.h), as one short line.
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,9 @@ struct TAlarmRecord {
     int64_t previous; // the later alarm it replaced; 0: none
 };
 
-// The record in `directory`, or nothing (none, or one not written by this
-// user, or unreadable: each but the first logged).
-std::optional<TAlarmRecord> ReadAlarmRecord(const std::string& directory);
+// The record in the directory `dir` (a descriptor), or nothing (none, or one
+// not written by this user, or unreadable: each but the first logged).
+std::optional<TAlarmRecord> ReadAlarmRecord(int dir);
 // Replaces the record atomically. False when it cannot (logged).
-bool WriteAlarmRecord(const std::string& directory, const TAlarmRecord& record);
-void RemoveAlarmRecord(const std::string& directory);
+bool WriteAlarmRecord(int dir, const TAlarmRecord& record);
+void RemoveAlarmRecord(int dir);

@@ -5,11 +5,14 @@
 // the machine is surely down by, unless an earlier alarm is set already;
 // after the sleep it takes back the alarm it set, and only that one. The
 // kernel's own alarm timers arm the clock for a suspend but not for a
-// hibernation; this covers both. It never fails a sleep: every outcome is
-// exit code 0.
+// hibernation; this covers both. What it decided before the sleep is left
+// in <private directory>/last-sleep for users to read, besides the system
+// log. It never fails a sleep: every outcome is exit code 0.
 
 #include "sleep_hook/alarm_record.h"
 #include "sleep_hook/arm_alarm.h"
+#include "sleep_hook/last_sleep.h"
+#include "sleep_hook/private_dir.h"
 #include "sleep_hook/rtc.h"
 #include "sleep_hook/sleep_margin.h"
 #include "sleep_hook/wake_sources.h"
@@ -25,7 +28,10 @@ namespace {
 struct TRoots {
     std::string sysfs = "/sys";
     std::string runtime = "/run/user";
-    std::string state = "/run";
+    std::string proc = "/proc";
+    // Its own; nothing is ever created or removed in a directory that
+    // others may list, such as /run itself.
+    std::string state = PrivateDirectoryPath;
 };
 
 // The real places. A build for tests (ZORNIK_TEST_OVERRIDES) may move them
@@ -44,6 +50,7 @@ TRoots ReadRoots(bool& replaced) {
     };
     take("ZORNIK_SYSFS_ROOT", roots.sysfs);
     take("ZORNIK_RUNTIME_ROOT", roots.runtime);
+    take("ZORNIK_PROC_ROOT", roots.proc);
     take("ZORNIK_STATE_DIR", roots.state);
 #endif
     return roots;
@@ -51,11 +58,13 @@ TRoots ReadRoots(bool& replaced) {
 
 // Takes back the alarm a previous run set: cleared if it is still the one
 // set, and the later alarm it replaced put back if that is still ahead.
-void UndoAlarm(const TRoots& roots, int64_t now) {
-    const auto record = ReadAlarmRecord(roots.state);
+void UndoAlarm(const TRoots& roots, int state, int64_t now) {
+    if (state < 0)
+        return;
+    const auto record = ReadAlarmRecord(state);
     if (!record)
         return;
-    RemoveAlarmRecord(roots.state);
+    RemoveAlarmRecord(state);
     const TRtc rtc(roots.sysfs, record->rtc);
     const auto current = rtc.WakeAlarm();
     if (!current)
@@ -77,11 +86,28 @@ void UndoAlarm(const TRoots& roots, int64_t now) {
                static_cast<long long>(record->previous), rtc.Name().c_str());
 }
 
-// Sets the clock for the earliest moment published, before a sleep of `kind`.
-void ArmForSleep(const TRoots& roots, int64_t now, TSleepKind kind) {
-    const auto source = EarliestWakeMoment(roots.runtime, now);
+// The sleep's name as systemd gives it, where it is one it knows.
+std::string SleepName(std::string_view operation) {
+    for (const char* known : {"suspend", "hibernate", "hybrid-sleep", "suspend-then-hibernate"})
+        if (operation == known)
+            return known;
+    return "";
+}
+
+// Sets the clock for the earliest moment published, before a sleep of
+// `kind`, and says what it did in `last`.
+void ArmForSleep(const TRoots& roots, int state, int64_t now, TSleepKind kind, TLastSleep& last) {
+    std::string fault;
+    const auto source = EarliestWakeMoment(roots.runtime, now, TUserReading::InChild, &fault);
     if (!source) {
+        if (!fault.empty()) {
+            last.result = TSleepResult::Failed;
+            last.reason = fault;
+            return;
+        }
         syslog(LOG_INFO, "no wake moment published: no wake alarm set");
+        last.result = TSleepResult::None;
+        last.reason = "no wake moment published";
         return;
     }
     const auto name = FindWakeRtc(roots.sysfs);
@@ -90,18 +116,26 @@ void ArmForSleep(const TRoots& roots, int64_t now, TSleepKind kind) {
                "no real-time clock with a wake alarm under %s/class/rtc: "
                "the machine will not wake by itself",
                roots.sysfs.c_str());
+        last.result = TSleepResult::Failed;
+        last.reason = "no real-time clock with a wake alarm";
         return;
     }
     const TRtc rtc(roots.sysfs, *name);
+    last.clock = rtc.Name();
     if (!rtc.MayWake())
         syslog(LOG_WARNING,
                "%s may not wake the machine (its device's power/wakeup is not \"enabled\"): "
                "setting its alarm all the same",
                rtc.Name().c_str());
-    const int64_t margin = SleepMarginSeconds(kind, ReadMemoryFigures(roots.sysfs));
+    const int64_t margin = SleepMarginSeconds(kind, ReadMemoryFigures(roots.sysfs, roots.proc));
     syslog(LOG_INFO, "the machine takes up to %lld s to go down into this %s",
            static_cast<long long>(margin), kind == TSleepKind::Suspend ? "suspend" : "sleep");
-    ArmAlarm(rtc, roots.state, *source, now, margin);
+    const TArmResult armed = ArmAlarm(rtc, state, *source, now, margin);
+    last.result = armed.result;
+    last.moment = armed.moment;
+    last.reason = armed.reason;
+    if (armed.result == TSleepResult::Armed)
+        last.uid = source->uid;
 }
 
 } // namespace
@@ -113,13 +147,21 @@ int main(int argc, char** argv) {
     openlog("zornik-sleep-hook", LOG_PID | (replacedRoots ? LOG_PERROR : 0), LOG_DAEMON);
     const std::string_view phase = argc > 1 ? argv[1] : "";
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const TUniqueFd state =
+        phase == "pre" || phase == "post" ? OpenPrivateDirectory(roots.state) : TUniqueFd();
     if (phase == "pre") {
         // A record left by a run whose "post" never came is taken back first.
-        UndoAlarm(roots, now);
+        UndoAlarm(roots, state.Get(), now);
         const char* action = std::getenv("SYSTEMD_SLEEP_ACTION");
-        ArmForSleep(roots, now, SleepKindOf(argc > 2 ? argv[2] : "", action ? action : ""));
+        const std::string_view operation = argc > 2 ? argv[2] : "";
+        TLastSleep last;
+        last.when = now;
+        last.kind = SleepName(operation);
+        ArmForSleep(roots, state.Get(), now, SleepKindOf(operation, action ? action : ""), last);
+        if (state)
+            WriteLastSleep(state.Get(), last);
     } else if (phase == "post") {
-        UndoAlarm(roots, now);
+        UndoAlarm(roots, state.Get(), now);
     } else {
         syslog(LOG_WARNING, "unknown phase \"%.16s\": expected pre or post",
                std::string(phase).c_str());

@@ -45,6 +45,22 @@ void ReadNodeMeminfo(const std::string& path, TMemoryFigures& figures) {
     }
 }
 
+// The "MemTotal: <kilobytes> kB" line of /proc/meminfo.
+std::optional<int64_t> ReadMemTotal(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string name, kilobytes;
+        if (!(words >> name >> kilobytes) || name != "MemTotal:")
+            continue;
+        const auto value = ParseCount(kilobytes);
+        if (value && *value <= INT64_MAX / 1024)
+            return *value * 1024;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TSleepKind SleepKindOf(std::string_view operation, std::string_view action) {
@@ -56,8 +72,9 @@ TSleepKind SleepKindOf(std::string_view operation, std::string_view action) {
     return TSleepKind::Image;
 }
 
-TMemoryFigures ReadMemoryFigures(const std::string& sysfsRoot) {
+TMemoryFigures ReadMemoryFigures(const std::string& sysfsRoot, const std::string& procRoot) {
     TMemoryFigures figures;
+    figures.total = ReadMemTotal(procRoot + "/meminfo");
     if (const auto text = ReadAttribute(sysfsRoot + "/power/image_size"))
         figures.imageSize = ParseCount(*text);
     const std::string nodes = sysfsRoot + "/devices/system/node";
@@ -85,6 +102,8 @@ int64_t SleepMarginSeconds(TSleepKind kind, const TMemoryFigures& memory) {
     } else if (memory.imageSize) {
         written = *memory.imageSize;
     }
+    if (memory.total)
+        written = std::min(written, *memory.total);
     return ImagePrepareSeconds + written / ImageBytesPerSecond +
            (written % ImageBytesPerSecond != 0 ? 1 : 0);
 }

@@ -29,11 +29,13 @@ struct TMemoryFigures {
     std::optional<int64_t> imageSize; // <sysfs>/power/image_size: the size the kernel aims at
     std::optional<int64_t> used;      // memory in use, page cache included
     std::optional<int64_t> cache;     // the page cache, which the kernel may drop instead
+    std::optional<int64_t> total;     // all the memory: no image is larger
 };
 
-// Reads <sysfs>/power/image_size and the nodes' meminfo under
-// <sysfs>/devices/system/node.
-TMemoryFigures ReadMemoryFigures(const std::string& sysfsRoot);
+// Reads <sysfs>/power/image_size, the nodes' meminfo under
+// <sysfs>/devices/system/node (a kernel without NUMA has none) and the
+// memory's total from <proc>/meminfo.
+TMemoryFigures ReadMemoryFigures(const std::string& sysfsRoot, const std::string& procRoot);
 
 // The margin for a sleep of `kind` on a machine with `memory`, in seconds.
 int64_t SleepMarginSeconds(TSleepKind kind, const TMemoryFigures& memory);

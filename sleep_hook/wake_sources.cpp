@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/openat2.h>
 #include <poll.h>
 #include <string_view>
@@ -274,19 +275,20 @@ private:
     TUserWake result_;
 };
 
-// Reads one user's files in a child process that is killed when it takes
-// longer than UserDeadline: whatever file system a user finds to put in the
-// way, no sleep waits on it for longer than that.
-TUserWake ReadWithDeadline(TUserReader& reader, int64_t now) {
-    TUserWake result;
+// Runs `work` in a child process that is killed when it takes longer than
+// UserDeadline, and gives what it wrote; nothing when it gave no whole
+// answer in time. Whatever file system a user finds to put in the way, and
+// whatever directory lock they hold, no sleep waits on it for longer than
+// that. Where no child can be made, `work` runs here.
+std::optional<std::string> WithDeadline(const std::function<std::string()>& work) {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
-        return reader.Read(now);
+        return work();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(channel[0]);
         ::close(channel[1]);
-        return reader.Read(now);
+        return work();
     }
     if (child == 0) {
         // A child stuck for good must hold nothing that anyone waits on.
@@ -294,15 +296,23 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now) {
         for (int fd = 0; fd < 3; ++fd)
             ::dup2(null, fd);
         ::close(channel[0]);
-        const TUserWake found = reader.Read(now);
-        const bool whole = ::write(channel[1], &found, sizeof found) == sizeof found;
-        ::_exit(whole ? 0 : 1);
+        const std::string answer = work();
+        size_t sent = 0;
+        while (sent < answer.size()) {
+            const ssize_t n = ::write(channel[1], answer.data() + sent, answer.size() - sent);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(1);
+            sent += static_cast<size_t>(n);
+        }
+        ::_exit(0);
     }
     ::close(channel[1]);
     const auto deadline = std::chrono::steady_clock::now() + UserDeadline;
-    size_t got = 0;
-    auto* bytes = reinterpret_cast<char*>(&result);
-    while (got < sizeof result) {
+    std::string answer;
+    bool ended = false;
+    while (!ended) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd wait{channel[0], POLLIN, 0};
@@ -311,59 +321,101 @@ TUserWake ReadWithDeadline(TUserReader& reader, int64_t now) {
             continue;
         if (ready <= 0)
             break;
-        const ssize_t n = ::read(channel[0], bytes + got, sizeof result - got);
+        char buffer[4096];
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             break;
-        got += static_cast<size_t>(n);
+        ended = n == 0;
+        answer.append(buffer, static_cast<size_t>(n));
     }
     ::close(channel[0]);
-    if (got == sizeof result) {
+    int status = 0;
+    if (ended) {
         // Done with every file it opened: it only has to end.
-        ::waitpid(child, nullptr, 0);
-        return result;
+        if (::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return answer;
+        return std::nullopt;
     }
     ::kill(child, SIGKILL);
-    result = TUserWake();
+    // A child stuck in the kernel may never end; it is not waited for long.
+    for (int i = 0; i < 20 && ::waitpid(child, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::nullopt;
+}
+
+// Reads one user's files under the deadline.
+TUserWake ReadWithDeadline(TUserReader& reader, int64_t now) {
+    const auto answer = WithDeadline([&] {
+        const TUserWake found = reader.Read(now);
+        return std::string(reinterpret_cast<const char*>(&found), sizeof found);
+    });
+    TUserWake result;
+    if (answer && answer->size() == sizeof result) {
+        std::memcpy(&result, answer->data(), sizeof result);
+        return result;
+    }
     result.owner = reader.Named();
     std::snprintf(result.complaint, sizeof result.complaint,
                   "skipping %s (uid %u): its files gave no answer within %lld s",
                   reader.Shown().c_str(), static_cast<unsigned>(result.owner),
                   static_cast<long long>(UserDeadline.count()));
-    // A child stuck in the kernel may never end; it is not waited for long.
-    for (int i = 0; i < 20 && ::waitpid(child, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return result;
+}
+
+// The names of the users' directories in the runtime root `root`, one a
+// line, or "!" and why it cannot be listed.
+std::string ListUsers(int root) {
+    const int copy = ::dup(root);
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!listing) {
+        const std::string why = std::strerror(errno);
+        if (copy >= 0)
+            ::close(copy);
+        return "!" + why;
+    }
+    std::string names;
+    while (const dirent* entry = ::readdir(listing))
+        // Only the users' directories, named by their uid, are looked at.
+        if (AllDigits(entry->d_name))
+            names += std::string(entry->d_name) + "\n";
+    ::closedir(listing);
+    return names;
 }
 
 } // namespace
 
 std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
-                                              TUserReading reading) {
+                                              TUserReading reading, std::string* fault) {
+    auto failed = [&](const std::string& why) {
+        syslog(LOG_WARNING, "%s", why.c_str());
+        if (fault)
+            *fault = why;
+        return std::nullopt;
+    };
     TUniqueFd root(::open(runtimeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto rootMount = root ? MountId(root.Get()) : std::nullopt;
-    if (!root || !rootMount) {
-        syslog(LOG_WARNING, "cannot open the runtime root %s: %s", runtimeRoot.c_str(),
-               std::strerror(errno));
-        return std::nullopt;
-    }
-    // The listing gets a descriptor of its own; `root` stays for openat.
-    const int copy = ::dup(root.Get());
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (!listing) {
-        if (copy >= 0)
-            ::close(copy);
-        syslog(LOG_WARNING, "cannot list the runtime root %s: %s", runtimeRoot.c_str(),
-               std::strerror(errno));
-        return std::nullopt;
-    }
+    if (!root || !rootMount)
+        return failed("cannot open the runtime root " + runtimeRoot + ": " + std::strerror(errno));
+    // Listing it takes the directory's lock, which anyone who may list it
+    // can hold (getdents into a buffer that never pages in): under the
+    // same deadline as each user's files.
+    const auto listed = reading == TUserReading::InChild
+                            ? WithDeadline([&] { return ListUsers(root.Get()); })
+                            : std::optional<std::string>(ListUsers(root.Get()));
+    if (!listed)
+        return failed("cannot list the runtime root " + runtimeRoot + ": no answer within " +
+                      std::to_string(UserDeadline.count()) + " s");
+    if (!listed->empty() && listed->front() == '!')
+        return failed("cannot list the runtime root " + runtimeRoot + ": " + listed->substr(1));
     std::optional<TWakeSource> earliest;
-    while (const dirent* entry = ::readdir(listing)) {
-        // Only the users' directories, named by their uid, are looked at.
-        if (!AllDigits(entry->d_name))
+    size_t from = 0;
+    for (size_t end; (end = listed->find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string name = listed->substr(from, end - from);
+        if (!AllDigits(name))
             continue;
-        TUserReader reader(root.Get(), *rootMount, runtimeRoot, entry->d_name);
+        TUserReader reader(root.Get(), *rootMount, runtimeRoot, name.c_str());
         const TUserWake found =
             reading == TUserReading::InChild ? ReadWithDeadline(reader, now) : reader.Read(now);
         if (found.complaint[0])
@@ -371,6 +423,5 @@ std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, in
         if (found.moment && (!earliest || found.moment < earliest->moment))
             earliest = TWakeSource{found.moment, found.owner};
     }
-    ::closedir(listing);
     return earliest;
 }

@@ -15,12 +15,16 @@ struct TWakeSource {
     uid_t uid;      // the user whose directory published it
 };
 
-// Where each user's files are read: in a child process that is killed when
-// it takes more than 2 s, so that no file system can hold the sleep, or in
-// this process, for a fuzzer that must see the code it runs.
+// Where the runtime root is listed and each user's files are read: in a
+// child process that is killed when it takes more than 2 s, so that no file
+// system and no directory lock can hold the sleep, or in this process, for
+// a fuzzer that must see the code it runs.
 enum class TUserReading { InChild, InProcess };
 
 // The earliest valid moment of all users' files after `now` (UTC seconds),
-// or nothing. A missing or unreadable runtime root is logged.
+// or nothing. The runtime root is listed under the same deadline as each
+// user's files. A runtime root that cannot be opened or listed is logged,
+// and said in `fault` where given.
 std::optional<TWakeSource> EarliestWakeMoment(const std::string& runtimeRoot, int64_t now,
-                                              TUserReading reading = TUserReading::InChild);
+                                              TUserReading reading = TUserReading::InChild,
+                                              std::string* fault = nullptr);

@@ -2,9 +2,11 @@
 # The desktop launcher beside another local user: whatever that user has
 # left in the way (a lock they hold, a data directory of theirs or open to
 # all, a FIFO, a link or a directory for the lock), the program starts, or
-# the launcher refuses with one line on standard error and a non-zero
-# status; it never hangs, never ends silently, and never writes through a
-# link. And on a file system without hard links, the first start still
+# the launcher refuses with one line on standard error, a desktop
+# notification and a line in the system log, and a non-zero status; it
+# never hangs, never ends silently, and never writes through a link. A data
+# directory open only to the user's private group (umask 002) is closed and
+# used. And on a file system without hard links, the first start still
 # prepares its files.
 # Usage: tests/linux/launcher_test.sh <packaging/zornik-desktop.in> (as root)
 set -u
@@ -30,7 +32,7 @@ fail() {
 }
 
 # The launcher, starting a program that notes where it runs.
-mkdir -p "$WORK/bin" "$WORK/noln"
+mkdir -p "$WORK/bin" "$WORK/noln" "$WORK/said"
 cat >"$WORK/bin/program" <<'PROGRAM'
 #!/bin/sh
 pwd -P >"$ZORNIK_TEST_MARK"
@@ -40,15 +42,20 @@ sed -e "s|@ZORNIK_PROGRAM@|$WORK/bin/program|" -e 's|@ZORNIK_ALARM_SOUND@|/usr/s
 # A file system without hard links, as far as the launcher can tell.
 printf '#!/bin/sh\necho "ln: failed to create hard link: Operation not permitted" >&2\nexit 1\n' \
     >"$WORK/noln/ln"
-chmod 755 "$WORK/bin/program" "$WORK/bin/zornik-desktop" "$WORK/noln/ln"
+# What the user is told, and the system log, as they are asked to say it.
+for tool in notify-send logger; do
+    printf '#!/bin/sh\necho "%s $*" >>"$ZORNIK_TEST_SAID"\n' $tool >"$WORK/said/$tool"
+done
+chmod 755 "$WORK/bin/program" "$WORK/bin/zornik-desktop" "$WORK/noln/ln" "$WORK/said"/*
 
 # as <uid> <command...>: run as that user, with a home and runtime directory
 # of their own; RUNTIME="" runs without XDG_RUNTIME_DIR, DATA sets XDG_DATA_HOME.
 as() {
     local uid=$1
     shift
-    local vars=(PATH="${EXTRA_PATH:-}/usr/bin:/bin" HOME="$WORK/home-$uid" LANG=C.UTF-8
-        ZORNIK_TEST_MARK="$WORK/mark/started")
+    local vars=(PATH="${EXTRA_PATH:-}$WORK/said:/usr/bin:/bin" HOME="$WORK/home-$uid"
+        LANG=${USER_LANG:-C.UTF-8} ZORNIK_TEST_MARK="$WORK/mark/started"
+        ZORNIK_TEST_SAID="$WORK/mark/said")
     [ -n "${RUNTIME+set}" ] || vars+=(XDG_RUNTIME_DIR="$WORK/run-$uid")
     [ -z "${DATA:-}" ] || vars+=(XDG_DATA_HOME="$DATA")
     setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i "${vars[@]}" "$@"
@@ -66,7 +73,6 @@ expect() {
     local name=$1 want=$2 dir=${3:-$WORK/home-$user/.local/share/zornik} status
     as $user timeout 10 "$WORK/bin/zornik-desktop" >"$WORK/out" 2>"$WORK/err"
     status=$?
-    local err
     err=$(cat "$WORK/err")
     if [ $status = 124 ]; then
         fail "$name: the launcher hung"
@@ -77,7 +83,19 @@ expect() {
         [ $status != 0 ] && [ ! -e "$WORK/mark/started" ] || fail "$name: not refused (status $status)"
         [ "$(wc -l <"$WORK/err")" = 1 ] && [[ $err == zornik-desktop:* ]] ||
             fail "$name: not one clear line: '$err'"
+        # Told to the user, who started it from a menu, and to the system log.
+        grep -qxF "logger -t zornik-desktop -p user.err -- ${err#zornik-desktop: }" "$WORK/mark/said" ||
+            fail "$name: not in the system log: $(cat "$WORK/mark/said" 2>&1)"
+        local told="notify-send -a zornik -i zornik -u critical --"
+        case ${USER_LANG:-} in
+        ru*) told="$told Зорник не запущен В папку $dir" ;;
+        *) told="$told Zornik did not start ${err#zornik-desktop: }" ;;
+        esac
+        [ "$(grep -c '^notify-send' "$WORK/mark/said")" = 1 ] &&
+            grep '^notify-send' "$WORK/mark/said" | grep -qF "$told" ||
+            fail "$name: no notification: $(cat "$WORK/mark/said" 2>&1)"
     fi
+    rm -f "$WORK/mark/said"
     echo "   $name: $want (status $status) ${err:+- $err}"
 }
 
@@ -118,11 +136,32 @@ DATA=$WORK/shared expect "another user's, open to all" refused
 chmod 755 "$shared"
 DATA=$WORK/shared expect "another user's, closed" refused
 [ "$(cat "$WORK/home-$user/precious")" = "the user's own" ] || fail "a file written through a link"
-for mode in 777 775 757; do
+for mode in 777 757; do
     fresh
     install -d -o $user -g $user -m $mode "$WORK/shared/mine" "$WORK/shared/mine/zornik"
     DATA=$WORK/shared/mine expect "the user's own, mode $mode" refused
 done
+# As an older launcher made it under the umask 002 of per-user groups: the
+# group is the user's own, with no one else in it.
+fresh
+install -d -o $user -g $user -m 775 "$WORK/shared/mine" "$WORK/shared/mine/zornik"
+DATA=$WORK/shared/mine expect "the user's own, mode 775, the user's private group" started \
+    "$WORK/shared/mine/zornik"
+[ "$(stat -c %a "$WORK/shared/mine/zornik")" = 700 ] ||
+    fail "the data directory is $(stat -c %a "$WORK/shared/mine/zornik") after the start, not 700"
+# A group that others are in (nogroup: nobody's).
+fresh
+install -d -o $user -g 65534 -m 775 "$WORK/shared/mine" "$WORK/shared/mine/zornik"
+DATA=$WORK/shared/mine expect "the user's own, mode 775, a group shared with others" refused
+# The hint's command works as given, on a name that holds a quote, and the
+# refusal is said in Russian under a Russian locale.
+fresh
+odd="$WORK/shared/it's \$HOME"
+install -d -o $user -g $user -m 777 "$odd" "$odd/zornik"
+USER_LANG=ru_RU.UTF-8 DATA=$odd expect "a name with a quote, Russian" refused "$odd/zornik"
+hint=${err##*run: }
+as $user sh -c "$hint" || fail "the hint '$hint' failed"
+[ "$(stat -c %a "$odd/zornik")" = 700 ] || fail "the hint '$hint' left $(stat -c %a "$odd/zornik")"
 
 echo "== the lock is not a file of the user's own"
 for kind in fifo link directory; do

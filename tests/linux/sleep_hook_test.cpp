@@ -5,7 +5,9 @@
 
 #include "sleep_hook/alarm_record.h"
 #include "sleep_hook/arm_alarm.h"
+#include "sleep_hook/last_sleep.h"
 #include "sleep_hook/sleep_margin.h"
+#include "sleep_hook/unique_fd.h"
 #include "sleep_hook/wake_file.h"
 #include "tests/support/temp_directory.h"
 
@@ -20,13 +22,17 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <map>
 #include <sched.h>
+#include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -71,13 +77,37 @@ class SleepHookTree {
 public:
     SleepHookTree() {
         fs::create_directories(users_);
+        fs::create_directories(proc_);
+        // As the package's tmpfiles.d entry makes it.
         fs::create_directories(state_);
+        fs::permissions(state_,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         // As the hook names it, and the system's table of mounts.
         users_ = fs::canonical(users_);
     }
 
     const fs::path& Root() const { return dir_.Path(); }
     const fs::path& Users() const { return users_; }
+    // The hook's private directory, and /run, where it was kept before.
+    const fs::path& State() const { return state_; }
+    fs::path Run() const { return state_.parent_path(); }
+    // The hook's last decision, key by key ("" when there is no file).
+    std::map<std::string, std::string> LastSleep() const {
+        std::map<std::string, std::string> keys;
+        const fs::path file = state_ / "last-sleep";
+        if (!fs::exists(file))
+            return keys;
+        std::istringstream lines(ReadFileBytes(file));
+        for (std::string line; std::getline(lines, line);)
+            if (const auto equals = line.find('='); equals != std::string::npos)
+                keys[line.substr(0, equals)] = line.substr(equals + 1);
+        return keys;
+    }
+    // /proc/meminfo's total, in kB.
+    void SetMemTotal(int64_t kilobytes) {
+        WriteFileBytes(proc_ / "meminfo", "MemTotal:       " + std::to_string(kilobytes) +
+                                              " kB\nMemFree:         1234 kB\n");
+    }
     fs::path Alarm(const char* rtc = "rtc0") const {
         return sys_ / "class/rtc" / rtc / "wakealarm";
     }
@@ -149,6 +179,7 @@ public:
         const std::string sysfs = "ZORNIK_SYSFS_ROOT=" + sys_.string();
         const std::string runtime = "ZORNIK_RUNTIME_ROOT=" + users_.string();
         const std::string state = "ZORNIK_STATE_DIR=" + state_.string();
+        const std::string proc = "ZORNIK_PROC_ROOT=" + proc_.string();
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (withoutDacOverride && AsRoot && ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0)
@@ -158,8 +189,12 @@ public:
             const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(log, 2);
             const char* argv[] = {ZORNIK_SLEEP_HOOK, phase, operation_, nullptr};
-            const char* envp[] = {sysfs.c_str(), runtime.c_str(), state.c_str(),
-                                  action_.empty() ? nullptr : action_.c_str(), nullptr};
+            const char* envp[] = {sysfs.c_str(),
+                                  runtime.c_str(),
+                                  state.c_str(),
+                                  proc.c_str(),
+                                  action_.empty() ? nullptr : action_.c_str(),
+                                  nullptr};
             ::execve(ZORNIK_SLEEP_HOOK, const_cast<char**>(argv), const_cast<char**>(envp));
             ::_exit(127);
         }
@@ -183,7 +218,8 @@ private:
     TTempDirectory dir_;
     fs::path sys_ = dir_.Path() / "sys";
     fs::path users_ = dir_.Path() / "run/user";
-    fs::path state_ = dir_.Path() / "run";
+    fs::path state_ = dir_.Path() / "run/zornik-sleep-hook";
+    fs::path proc_ = dir_.Path() / "proc";
     const char* operation_ = "suspend";
     std::string action_;
 };
@@ -387,17 +423,22 @@ TEST(SleepMargin, FollowsTheSleepAndTheImageToWrite) {
         int64_t seconds;
     };
     const Case cases[] = {
-        {"a suspend writes nothing", TSleepKind::Suspend, {G, 8 * G, 0}, 5},
+        {"a suspend writes nothing", TSleepKind::Suspend, {G, 8 * G, 0, {}}, 5},
         {"the cache dropped, the image shrunk to image_size",
          TSleepKind::Image,
-         {G, 4 * G, 3 * G},
+         {G, 4 * G, 3 * G, {}},
          40},
-        {"more kept than image_size: all of it written", TSleepKind::Image, {G, 4 * G, G}, 80},
-        {"less in use than image_size", TSleepKind::Image, {4 * G, G / 2, 0}, 30},
-        {"a byte over a second's worth rounds up", TSleepKind::Image, {{}, G + 1, {}}, 41},
-        {"no figures of memory in use", TSleepKind::Image, {G, {}, {}}, 40},
+        {"more kept than image_size: all of it written", TSleepKind::Image, {G, 4 * G, G, {}}, 80},
+        {"less in use than image_size", TSleepKind::Image, {4 * G, G / 2, 0, {}}, 30},
+        {"a byte over a second's worth rounds up", TSleepKind::Image, {{}, G + 1, {}, {}}, 41},
+        {"no figures of memory in use", TSleepKind::Image, {G, {}, {}, {}}, 40},
         {"nothing known: 2 GB", TSleepKind::Image, {}, 60},
-        {"a cache larger than the memory in use", TSleepKind::Image, {0, G, 2 * G}, 20},
+        {"image_size beyond all the memory, no node's figures: MemTotal bounds it",
+         TSleepKind::Image,
+         {1'000'000 * G, {}, {}, 4 * G},
+         100},
+        {"nothing known but MemTotal, under 2 GB", TSleepKind::Image, {{}, {}, {}, G}, 40},
+        {"a cache larger than the memory in use", TSleepKind::Image, {0, G, 2 * G, {}}, 20},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SleepMarginSeconds(c.kind, c.memory), c.seconds) << c.name;
@@ -419,11 +460,14 @@ public:
         if (moment != 0 && maxAhead_ && moment > reading_ + *maxAhead_)
             return EINVAL;
         alarm_ = moment;
+        if (moment != 0)
+            written_.push_back(moment);
         return 0;
     }
     std::optional<int64_t> SinceEpoch() const override { return reading_; }
 
     mutable int64_t alarm_ = 0;
+    mutable std::vector<int64_t> written_; // every alarm set, in order
 
 private:
     std::string name_ = "rtc0";
@@ -464,10 +508,11 @@ TEST(ArmAlarm, AClockThatLooksADayAheadGetsTheLatestMomentItTakes) {
         const TFakeClock clock(now + c.offset, c.maxAhead, c.fault);
         openlog("sleep_hook_test", LOG_PERROR, LOG_USER);
         testing::internal::CaptureStderr();
-        ArmAlarm(clock, state.Path().string(), {now + c.ahead, UserA}, now, Margin);
+        const TUniqueFd dir(::open(state.Path().c_str(), O_RDONLY | O_DIRECTORY));
+        ArmAlarm(clock, dir.Get(), {now + c.ahead, UserA}, now, Margin);
         const std::string log = testing::internal::GetCapturedStderr();
         closelog();
-        const auto record = ReadAlarmRecord(state.Path().string());
+        const auto record = ReadAlarmRecord(dir.Get());
         if (!c.armed) {
             EXPECT_EQ(clock.alarm_, 0) << log;
             EXPECT_FALSE(record) << log;
@@ -482,6 +527,97 @@ TEST(ArmAlarm, AClockThatLooksADayAheadGetsTheLatestMomentItTakes) {
                 << log;
         }
     }
+}
+
+// An alarm that falls due before the machine is down is spent by then: one
+// set already is not kept for it, and none is ever set that early.
+TEST(ArmAlarm, NoAlarmFallsDueBeforeTheMachineIsDown) {
+    constexpr int64_t Day = 86400;
+    const int64_t now = 1'800'000'000;
+    struct Case {
+        const char* name;
+        int64_t set;    // the alarm set already, seconds ahead; 0: none
+        int64_t margin; // seconds the machine takes to go down
+        std::optional<int64_t> maxAhead;
+        int64_t ahead; // the moment published
+        TSleepResult result;
+        int64_t alarm;    // the alarm after, seconds ahead; 0: none
+        int64_t previous; // recorded to be put back after the sleep, seconds ahead; 0: none
+    };
+    const Case cases[] = {
+        {"set 3 s ahead, 82 s to go down: spent, the moment armed",
+         3,
+         82,
+         {},
+         3600,
+         TSleepResult::Armed,
+         3600,
+         0},
+        {"set a second inside the margin: spent", 81, 82, {}, 3600, TSleepResult::Armed, 3600, 0},
+        {"set at the end of the margin: kept", 82, 82, {}, 3600, TSleepResult::Kept, 82, 0},
+        {"set after the margin, before the moment: kept",
+         600,
+         82,
+         {},
+         3600,
+         TSleepResult::Kept,
+         600,
+         0},
+        {"set in the past: replaced", -100, 82, {}, 3600, TSleepResult::Armed, 3600, 0},
+        {"set later: gives way, put back after",
+         9000,
+         82,
+         {},
+         3600,
+         TSleepResult::Armed,
+         3600,
+         9000},
+        {"a moment inside the margin, an alarm inside it too: the end of the margin",
+         30,
+         82,
+         {},
+         40,
+         TSleepResult::Armed,
+         82,
+         0},
+        {"a day-ahead clock, its latest moment after the margin", 0, Day / 2 - 100, Day - 1,
+         2 * Day, TSleepResult::Armed, Day / 2 + 100, 0},
+        {"a day-ahead clock, its latest moment inside the margin: none set", 0, Day / 2 + 100,
+         Day - 1, 2 * Day, TSleepResult::Failed, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDirectory state;
+        const TUniqueFd dir(::open(state.Path().c_str(), O_RDONLY | O_DIRECTORY));
+        const TFakeClock clock(now, c.maxAhead);
+        clock.alarm_ = c.set ? now + c.set : 0;
+        const TArmResult armed = ArmAlarm(clock, dir.Get(), {now + c.ahead, UserA}, now, c.margin);
+        EXPECT_EQ(armed.result, c.result);
+        EXPECT_EQ(clock.alarm_, c.alarm ? now + c.alarm : 0);
+        EXPECT_EQ(armed.moment, c.alarm ? now + c.alarm : 0);
+        for (const int64_t written : clock.written_)
+            EXPECT_GE(written, now + c.margin) << "an alarm set before the machine is down";
+        const auto record = ReadAlarmRecord(dir.Get());
+        EXPECT_EQ(record.has_value(), c.result == TSleepResult::Armed);
+        if (record) {
+            EXPECT_EQ(record->previous, c.previous ? now + c.previous : 0);
+        }
+    }
+}
+
+// Where the kernel has no per-node figures (no NUMA), the image is bounded
+// by /proc/meminfo's total.
+TEST(SleepMargin, ReadsTheTotalOfMemoryWhereNoNodeSays) {
+    TTempDirectory root;
+    fs::create_directories(root.Path() / "sys/power");
+    fs::create_directories(root.Path() / "proc");
+    WriteFileBytes(root.Path() / "sys/power/image_size", "1000000000000000\n");
+    WriteFileBytes(root.Path() / "proc/meminfo", "MemTotal:        3906250 kB\nMemFree: 12 kB\n");
+    const TMemoryFigures figures =
+        ReadMemoryFigures((root.Path() / "sys").string(), (root.Path() / "proc").string());
+    EXPECT_FALSE(figures.used);
+    EXPECT_EQ(figures.total, 4'000'000'000);
+    EXPECT_EQ(SleepMarginSeconds(TSleepKind::Image, figures), 20 + 80);
 }
 
 TEST(SleepHook, AfterTheSleepOnlyItsOwnAlarmIsCleared) {
@@ -518,6 +654,134 @@ TEST(SleepHook, AfterTheSleepOnlyItsOwnAlarmIsCleared) {
         EXPECT_EQ(Read(tree.Alarm()), Line(now + 7200));
         RunOk(tree, "post");
         EXPECT_TRUE(Unset(Read(tree.Alarm()))) << Read(tree.Alarm());
+    }
+}
+
+std::string Utc(int64_t seconds) {
+    const time_t moment = static_cast<time_t>(seconds);
+    std::tm parts{};
+    char text[32];
+    ::gmtime_r(&moment, &parts);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+// What the hook decided before the sleep is left in its private directory,
+// root's and readable by all, replaced whole each time, every key present.
+TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
+    const int64_t now = Now();
+    const std::string uid = std::to_string(AsRoot ? UserA : ::getuid());
+    struct Case {
+        const char* name;
+        const char* operation;
+        std::function<void(SleepHookTree&)> make;
+        const char* clock;
+        const char* result;
+        int64_t moment; // seconds ahead; 0: empty
+        bool withUid;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"armed", "hibernate",
+         [&](SleepHookTree& tree) {
+             tree.AddRtc("rtc0", "");
+             tree.Publish(UserA, Line(now + 3600));
+         },
+         "rtc0", "armed", 3600, true, ""},
+        {"an earlier alarm kept", "suspend",
+         [&](SleepHookTree& tree) {
+             tree.AddRtc("rtc0", Line(now + 600));
+             tree.Publish(UserA, Line(now + 3600));
+         },
+         "rtc0", "kept", 600, false, ""},
+        {"no moment", "suspend-then-hibernate",
+         [&](SleepHookTree& tree) { tree.AddRtc("rtc0", ""); }, "", "none", 0, false,
+         "no wake moment published"},
+        {"no clock", "hybrid-sleep",
+         [&](SleepHookTree& tree) { tree.Publish(UserA, Line(now + 3600)); }, "", "failed", 0,
+         false, "no real-time clock with a wake alarm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SleepHookTree tree;
+        c.make(tree);
+        tree.SetSleep(c.operation);
+        // An older decision is replaced whole.
+        WriteFileBytes(tree.State() / "last-sleep", "when=long ago\nstale=1\n");
+        const std::string log = RunOk(tree, "pre");
+        const auto keys = tree.LastSleep();
+        EXPECT_EQ(keys.size(), 7u) << ReadFileBytes(tree.State() / "last-sleep");
+        const std::string when = keys.count("when") ? keys.at("when") : "";
+        // A busy machine may start the hook some seconds after the test.
+        EXPECT_TRUE(when >= Utc(now) && when <= Utc(now + 60)) << when;
+        EXPECT_EQ(keys.at("kind"), c.operation);
+        EXPECT_EQ(keys.at("clock"), c.clock);
+        EXPECT_EQ(keys.at("result"), c.result) << log;
+        EXPECT_EQ(keys.at("moment"), c.moment ? Utc(now + c.moment) : "");
+        EXPECT_EQ(keys.at("uid"), c.withUid ? uid : "");
+        EXPECT_EQ(keys.at("reason"), c.reason);
+        struct stat st {};
+        ASSERT_EQ(::stat((tree.State() / "last-sleep").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        // Nothing of the hook's anywhere else, and no temporary file left.
+        for (const auto& entry : fs::directory_iterator(tree.Run()))
+            EXPECT_TRUE(entry.path() == tree.State() || entry.path() == tree.Users())
+                << entry.path();
+        for (const auto& entry : fs::directory_iterator(tree.State()))
+            EXPECT_TRUE(entry.path().filename() == "last-sleep" ||
+                        entry.path().filename() == "alarm")
+                << entry.path();
+    }
+}
+
+// The private directory is used only as the package makes it; else the
+// alarm is still set, with no record to take it back (said in the log).
+TEST(SleepHook, ItsDirectoryIsUsedOnlyWhenItIsItsOwn) {
+    const int64_t now = Now();
+    struct Case {
+        const char* name;
+        std::function<void(SleepHookTree&)> spoil;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"missing", [](SleepHookTree& tree) { fs::remove(tree.State()); }, "cannot open"},
+        {"writable by others",
+         [](SleepHookTree& tree) { fs::permissions(tree.State(), fs::perms::all); }, "not using"},
+        {"writable by its group",
+         [](SleepHookTree& tree) {
+             fs::permissions(tree.State(), fs::perms::group_write, fs::perm_options::add);
+         },
+         "not using"},
+        {"a link to a directory of the right kind",
+         [](SleepHookTree& tree) {
+             fs::rename(tree.State(), tree.Root() / "elsewhere");
+             fs::create_directory_symlink(tree.Root() / "elsewhere", tree.State());
+         },
+         "cannot open"},
+        {"a file",
+         [](SleepHookTree& tree) {
+             fs::remove(tree.State());
+             WriteFileBytes(tree.State(), "");
+         },
+         "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        tree.Publish(UserA, Line(now + 3600));
+        c.spoil(tree);
+        const std::string log = RunOk(tree, "pre");
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_NE(log.find("it stays after the sleep"), std::string::npos) << log;
+        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+        if (fs::is_directory(tree.Root() / "elsewhere")) {
+            EXPECT_TRUE(fs::is_empty(tree.Root() / "elsewhere"));
+        }
+        if (fs::is_directory(tree.State()) && !fs::is_symlink(tree.State())) {
+            EXPECT_TRUE(fs::is_empty(tree.State()));
+        }
     }
 }
 
@@ -868,6 +1132,183 @@ TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
     EXPECT_NE(log.find(skipped), std::string::npos) << log;
     EXPECT_EQ(log.find("(uid 1001)"), log.rfind("(uid 1001)")) << log;
 }
+// A file system whose every page read never answers: a user who maps one
+// of its files and passes the mapping as the buffer of getdents64 on a
+// directory holds that directory's lock for as long as it likes.
+namespace holding {
+
+constexpr off_t PageFileSize = 1 << 20;
+
+int Getattr(const char* path, struct stat* st, fuse_file_info*) {
+    *st = {};
+    if (std::string(path) == "/") {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (std::string(path) == "/pages") {
+        st->st_mode = S_IFREG | 0644;
+        st->st_nlink = 1;
+        st->st_size = PageFileSize;
+        return 0;
+    }
+    return -ENOENT;
+}
+
+int Open(const char* path, fuse_file_info*) {
+    return std::string(path) == "/pages" ? 0 : -ENOENT;
+}
+
+int ReadNever(const char*, char*, size_t, off_t, fuse_file_info*) {
+    for (;;)
+        ::pause();
+}
+
+// Holds every directory of `held` in getdents64 from a thread each, in a
+// mount namespace of its own where the file system is served on `scratch`;
+// runs until killed. Its pid and its server's are the caller's to end.
+[[noreturn]] void Hold(const fs::path& scratch, const std::vector<fs::path>& held,
+                       const fs::path& serverPid) {
+    int ready[2];
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::pipe(ready) != 0)
+        ::_exit(77);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(ready[0]);
+        fuse_operations operations{};
+        operations.getattr = Getattr;
+        operations.open = Open;
+        operations.read = ReadNever;
+        char name[] = "zornik-hold";
+        char* argv[] = {name, nullptr};
+        fuse_args args = FUSE_ARGS_INIT(1, argv);
+        fuse* served = fuse_new(&args, &operations, sizeof operations, nullptr);
+        if (!served || fuse_mount(served, scratch.c_str()) != 0 || ::write(ready[1], "", 1) != 1)
+            ::_exit(1);
+        fuse_loop_mt(served, 0);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    WriteFileBytes(serverPid, std::to_string(server));
+    char byte;
+    if (server < 0 || ::read(ready[0], &byte, 1) != 1)
+        ::_exit(77);
+    // Opened once: an open of a FUSE file waits for its pages under read.
+    const int pages = ::open((scratch / "pages").c_str(), O_RDONLY);
+    if (pages < 0)
+        ::_exit(77);
+    std::vector<std::thread> holds;
+    for (size_t i = 0; i < held.size(); ++i)
+        holds.emplace_back([&, i] {
+            const int dir = ::open(held[i].c_str(), O_RDONLY | O_DIRECTORY);
+            // Written to, the page is read first: a read that never answers.
+            void* buffer = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE, pages,
+                                  static_cast<off_t>(i) * 65536);
+            if (dir < 0 || buffer == MAP_FAILED)
+                ::_exit(77);
+            ::syscall(SYS_getdents64, dir, buffer, 4096);
+        });
+    for (auto& hold : holds)
+        hold.join();
+    ::_exit(0);
+}
+
+// How many of `pid`'s threads wait in getdents64.
+int WaitingInGetdents(pid_t pid) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream syscall(task.path() / "syscall");
+        long number = -1;
+        if (syscall >> number && number == SYS_getdents64)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace holding
+
+// A user who holds the lock of /run or of the runtime root (getdents64 into
+// a mapping that never pages in) holds every process that would create or
+// remove a name there, or list the root behind a change queued there. The
+// hook keeps what it writes in a directory no one else can list, and lists
+// the runtime root under the deadline of the users' files: the sleep goes
+// on within 3 s, and the other user's moment is armed.
+TEST(SleepHook, ADirectoryLockHeldByAUserDoesNotHoldTheHook) {
+    if (!AsRoot)
+        GTEST_SKIP() << "serving a file system needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no /dev/fuse on this machine";
+    const int64_t now = Now();
+    for (const bool changeQueued : {false, true}) {
+        SCOPED_TRACE(changeQueued ? "a change of the runtime root queued behind the hold"
+                                  : "the runtime root and /run held");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "");
+        // A record of an earlier sleep whose "post" never came: taken back first.
+        tree.Publish(UserB, Line(now + 7200));
+        RunOk(tree, "pre");
+        ASSERT_TRUE(fs::exists(tree.State() / "alarm"));
+        tree.Publish(UserB, Line(now + 3600));
+        const fs::path scratch = tree.Root() / "scratch";
+        const fs::path serverPid = tree.Root() / "server.pid";
+        fs::create_directory(scratch);
+        const pid_t holder = ::fork();
+        if (holder == 0)
+            holding::Hold(scratch, {tree.Users(), tree.Run()}, serverPid);
+        pid_t queued = -1;
+        auto release = [&] {
+            if (fs::exists(serverPid))
+                ::kill(std::stoi(Read(serverPid)), SIGKILL);
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+            if (queued > 0)
+                ::waitpid(queued, nullptr, 0);
+        };
+        for (int i = 0; i < 250 && holding::WaitingInGetdents(holder) < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (holding::WaitingInGetdents(holder) < 2) {
+            release();
+            GTEST_SKIP() << "cannot hold a directory in getdents64 here";
+        }
+        if (changeQueued) {
+            // As logind making a user's runtime directory at log-in.
+            queued = ::fork();
+            if (queued == 0)
+                ::_exit(::mkdir((tree.Users() / "1002").c_str(), 0700) == 0 ? 0 : 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const auto run = tree.Run("pre");
+        const auto took = std::chrono::steady_clock::now() - started;
+        release();
+        std::cout << "[   INFO   ] pre with the hold in place took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
+        // Within the 2 s deadline and the hook's own start; the hold itself
+        // never ends. Bounded generously for sanitizer builds on a busy machine.
+        EXPECT_LT(took, std::chrono::seconds(5)) << run.log;
+        const auto last = tree.LastSleep();
+        if (changeQueued) {
+            // The root could not be listed in time: said, and the sleep goes on.
+            EXPECT_NE(run.log.find("cannot list the runtime root"), std::string::npos) << run.log;
+            EXPECT_EQ(last.at("result"), "failed");
+            EXPECT_NE(last.at("reason").find("no answer within 2 s"), std::string::npos);
+        } else {
+            EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600)) << run.log;
+            EXPECT_EQ(last.at("result"), "armed");
+            // The record is where the package put it, and nowhere else.
+            EXPECT_TRUE(fs::exists(tree.State() / "alarm"));
+            for (const auto& entry : fs::directory_iterator(tree.Run()))
+                EXPECT_TRUE(entry.path() == tree.State() || entry.path() == tree.Users() ||
+                            entry.path() == scratch.parent_path() / "run")
+                    << entry.path();
+        }
+    }
+}
+
 #else
 TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
     GTEST_SKIP() << "built without libfuse3 (libfuse3-dev) to serve a file system";

@@ -79,13 +79,17 @@ for page in /usr/share/man/man1/zornik.1.gz /usr/share/man/man8/zornik-sleep-hoo
     out=$(zcat "$page" | groff -man -ww -z 2>&1) && [ -z "$out" ] || fail "groff on $page: $out"
 done
 
-step "the shipped binaries carry Debian's full hardening, stack clash and control-flow protection"
+step "the shipped binaries carry Debian's full hardening and stack clash protection"
 # As hardening-check (devscripts) tells them from the binary: position
 # independence, read-only relocations bound at start, no executable stack,
 # the stack protector's and the fortified functions' checks, the stack
 # clash probes (each binary has a frame that spans a page) and the
-# indirect-branch landing pads of -fcf-protection at every function (the C
-# library's start files bring two of their own).
+# indirect-branch landing pads (endbr64) of -fcf-protection at every
+# function. Landing pads alone protect nothing: the processor checks them
+# only for a binary whose IBT/SHSTK property (readelf -n) the kernel and the
+# C library switch on, and the linker gives the property only where every
+# object has it, which Debian 12's start files (crt1.o, crti.o) have not.
+# What the binary has is said as it is.
 for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
     readelf -hW "$bin" | grep -Eq 'Type: +DYN' || fail "$bin: not position-independent"
     headers=$(readelf -lW "$bin")
@@ -98,8 +102,13 @@ for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
         fail "$bin: no fortified functions"
     code=$(objdump -d --no-show-raw-insn "$bin")
     grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
-    [ "$(grep -c endbr64 <<<"$code")" -gt 20 ] || fail "$bin: no control-flow protection"
-    echo "   $(basename "$bin"): PIE, RELRO, BIND_NOW, NX stack, stack protector, fortify, stack clash probes, endbr64"
+    [ "$(grep -c endbr64 <<<"$code")" -gt 20 ] || fail "$bin: no endbr64 landing pads"
+    feature=$(readelf -nW "$bin" | grep -Eo 'x86 feature: .*' || :)
+    case $feature in
+    *IBT* | *SHSTK*) cet="the CET property ($feature), enforced only where the kernel and C library switch it on" ;;
+    *) cet="no CET property (the start files lack it): not enforced" ;;
+    esac
+    echo "   $(basename "$bin"): PIE, RELRO, BIND_NOW, NX stack, stack protector, fortify, stack clash probes, endbr64 landing pads; $cet"
 done
 
 step "no capability: none granted, and an older package's grant is dropped by the upgrade"
@@ -122,6 +131,11 @@ set -eu
 moment=$1 decoy=$2
 mount -t tmpfs none /sys/class
 mount -t tmpfs none /run
+# What systemd-tmpfiles makes at boot from the package's entry.
+systemd-tmpfiles --create /usr/lib/tmpfiles.d/zornik-sleep-hook.conf
+private=/run/zornik-sleep-hook
+[ "$(stat -c '%U:%G %a %F' $private)" = "root:root 711 directory" ] ||
+    { echo "tmpfiles made $(stat -c '%U:%G %a %F' $private 2>&1)"; exit 1; }
 mkdir -p /sys/class/rtc/rtc0
 : >/sys/class/rtc/rtc0/wakealarm
 # As logind and the program make them: private to their user.
@@ -136,8 +150,18 @@ check() { # <what> <expected wake alarm>
 }
 env -i $hook pre suspend
 check "without the variables" "$moment"
+# The record and the last decision are in the hook's own directory, and
+# nothing of the hook's elsewhere in /run.
+[ "$(ls -A /run | tr '\n' ' ')" = "user zornik-sleep-hook " ] || { echo "in /run: $(ls -A /run)"; exit 1; }
+[ "$(ls -A $private | tr '\n' ' ')" = "alarm last-sleep " ] || { echo "in $private: $(ls -A $private)"; exit 1; }
+[ "$(stat -c '%U %a' $private/last-sleep)" = "root 644" ] || { echo "last-sleep: $(stat -c '%U %a' $private/last-sleep)"; exit 1; }
+grep -qx "moment=$(date -u -d "@$moment" +%Y-%m-%dT%H:%M:%SZ)" $private/last-sleep &&
+    grep -qx 'result=armed' $private/last-sleep && grep -qx 'uid=0' $private/last-sleep ||
+    { echo "last-sleep: $(cat $private/last-sleep)"; exit 1; }
+sed 's/^/   last-sleep: /' $private/last-sleep
 env -i $hook post suspend
 check "after the sleep" 0
+[ ! -e $private/alarm ] || { echo "the record stayed after the sleep"; exit 1; }
 # The package's hook is built without the test variables: they move nothing.
 env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
     ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate

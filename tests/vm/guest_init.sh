@@ -23,6 +23,10 @@ mount -t devpts devpts /dev/pts
 mount -t tmpfs -o mode=1777 tmp /tmp
 mount -t tmpfs -o mode=1777 shm /dev/shm
 mount -t tmpfs -o mode=755 run /run
+# What systemd-tmpfiles makes at boot from the package's entries: the sleep
+# hook's private directory.
+awk '$1 == "d" {print $3, $2}' /usr/lib/tmpfiles.d/zornik-sleep-hook.conf |
+    while read -r mode path; do mkdir -p -m "$mode" "$path"; done
 exec </dev/console >/dev/console 2>&1
 syslogd -n -O /tmp/syslog &
 

@@ -118,6 +118,10 @@ ln -s bash "$root/usr/bin/sh" # the X server runs its keymap compiler through /b
 copy_program "$program" /opt/build/zornik
 copy_program "$package_root/usr/bin/zornik" /usr/bin/zornik
 copy_program "$package_root$hook" "$hook"
+# The hook's private directory is made at boot from the package's entry.
+tmpfiles=/usr/lib/tmpfiles.d/zornik-sleep-hook.conf
+mkdir -p "$root$(dirname "$tmpfiles")"
+cp "$package_root$tmpfiles" "$root$tmpfiles"
 # What the program loads by name at run time: the X platform plugin, D-Bus.
 copy_program "$multiarch/qt6/plugins/platforms/libqxcb.so"
 copy_program "$multiarch/libdbus-1.so.3"
