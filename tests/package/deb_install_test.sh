@@ -40,9 +40,11 @@ step "lintian has nothing to say"
 report=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges')
 [ -z "$report" ] || fail "lintian: $report"
 
-step "no maintainer script, no capability tool; Depends names what the program runs"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(pre|post)(inst|rm)$' &&
-    fail "the package has maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
+step "one maintainer script, which applies the tmpfiles entry; no capability tool; Depends names what the program runs"
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(pre|post)(inst|rm)$' | tr '\n' ' ')
+[ "$scripts" = "./postinst " ] || fail "the package's maintainer scripts: $scripts"
+dpkg-deb -I "$deb" postinst | grep -v '^#' | grep -Eq 'setcap|chmod|chown' &&
+    fail "postinst does more than apply the tmpfiles entry: $(dpkg-deb -I "$deb" postinst)"
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in sound-theme-freedesktop xdg-utils libqt6widgets6 libsystemd0 libc6; do
     grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
@@ -50,9 +52,13 @@ done
 grep -q libcap2-bin <<<"$depends" && fail "Depends still names libcap2-bin: $depends"
 
 step "installs with apt-get, without recommended packages"
+rm -rf /run/zornik-sleep-hook # as on a machine that never had the package
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
     >"$WORK/apt.log" 2>&1 || fail "apt-get install: $(cat "$WORK/apt.log")"
 installed=$(dpkg -L zornik)
+# The hook's private directory is there at once, not only after a reboot.
+[ "$(stat -c '%U:%G %a %F' /run/zornik-sleep-hook 2>&1)" = "root:root 711 directory" ] ||
+    fail "after the install /run/zornik-sleep-hook is $(stat -c '%U:%G %a %F' /run/zornik-sleep-hook 2>&1)"
 
 step "the files are in place, the entries and the metadata valid"
 app=/usr/share/applications/org.zornik.zornik.desktop
