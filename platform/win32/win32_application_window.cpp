@@ -89,8 +89,7 @@ LRESULT CALLBACK TWin32ApplicationWindow::WindowProc(HWND hwnd, UINT msg, WPARAM
         RunGuarded(self->OnRegionalSettingsChange);
         return 0;
     }
-    if (self && ((self->activationMessage_ && msg == self->activationMessage_) ||
-                 (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_HOTKEY))) {
+    if (self && self->activationMessage_ && msg == self->activationMessage_) {
         self->BringProgramForward();
         return 0;
     }

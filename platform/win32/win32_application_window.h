@@ -34,8 +34,9 @@ public:
     std::function<void()> OnRegionalSettingsChange;
 
     // The registered message by which a later start asks for the program's
-    // window. It, and the shortcut key that the system hands the program
-    // (WM_SYSCOMMAND SC_HOTKEY), bring the window forward; nothing else.
+    // window: it brings the window forward, and does nothing else. (The
+    // shortcut's key starts the program again, which asks so: the system
+    // gives a shortcut's key to no pop-up window.)
     void SetActivationMessage(UINT message) { activationMessage_ = message; }
     // Brings the program's foremost enabled window (the error box while one
     // is open, else the main window) to the front and gives it the keyboard.

@@ -55,8 +55,12 @@ focus_in() {
     [ "$focus" = "$1" ] || xwininfo -children -id "$1" | grep -q "^ *$(printf '0x%x' "$focus") "
 }
 
+# The data directory's path in another script, under xfwm4: the running
+# program and the launcher name it alike.
 for wm in openbox xfwm4; do
     step "$wm"
+    data=$WORK/data
+    [ "$wm" = xfwm4 ] && data=$WORK/данные
     start_xvfb
     start_session_bus
     case $wm in
@@ -68,7 +72,7 @@ for wm in openbox xfwm4; do
     wait_until 60 wm_ready || fail "$wm did not start: $(tail -n 5 "$WORK/$wm.log")"
 
     PROGRAM_LOG="$WORK/$wm.program.log"
-    launch "$WORK/data" >"$PROGRAM_LOG" 2>&1 &
+    launch "$data" >"$PROGRAM_LOG" 2>&1 &
     LAUNCHER_PID=$!
     E2E_PIDS+=($LAUNCHER_PID)
     wait_until 30 eval '[ -n "$(program_windows)" ]' || fail "$wm: no window appeared"
@@ -87,7 +91,7 @@ for wm in openbox xfwm4; do
 
         # The second start ends at once, successfully, and says nothing.
         second_log="$WORK/$wm.second.$round.log"
-        launch "$WORK/data" 20 >"$second_log" 2>&1
+        launch "$data" 20 >"$second_log" 2>&1
         rc=$?
         [ $rc -eq 0 ] || fail "$wm: the second start ended with $rc: $(cat "$second_log")"
         [ -s "$second_log" ] && fail "$wm: the second start said: $(cat "$second_log")"
