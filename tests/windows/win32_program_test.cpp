@@ -448,7 +448,7 @@ TEST(Win32Program, AnotherFolderHasItsOwnProgramAndAnEndedOneFreesItsFolder) {
 // starting: neither the name that earlier programs used for the folder, nor
 // the lock's own name in the session made by someone other than the user
 // (here: owned by the administrators), nor one of the user's at low
-// integrity.
+// integrity, nor one that the program may not open.
 TEST(Win32Program, AMutexSquattedByAnotherProcessDoesNotStopAStart) {
     SKIP_WITHOUT_WINDOWS();
     TTempDirectory directory;
@@ -462,7 +462,8 @@ TEST(Win32Program, AMutexSquattedByAnotherProcessDoesNotStopAStart) {
          std::vector<std::tuple<const char*, std::wstring, const wchar_t*>>{
              {"the old name", oldName, L"D:(A;;GA;;;WD)"},
              {"another owner", sessionName, L"O:BAD:(A;;GA;;;WD)"},
-             {"low integrity", sessionName, L"D:(A;;GA;;;WD)S:(ML;;NW;;;LW)"}}) {
+             {"low integrity", sessionName, L"D:(A;;GA;;;WD)S:(ML;;NW;;;LW)"},
+             {"open to no one", sessionName, L"D:P"}}) {
         SCOPED_TRACE(squatter);
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
