@@ -4,6 +4,7 @@
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
+#include "platform/qt/qt_activation.h"
 #include "platform/qt/qt_close_requests.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_form_view.h"
@@ -74,9 +75,17 @@ int main(int argc, char** argv) {
                     application.Dispatch(form.get(), [&] { mayEnd = form->CloseQuery(); });
                 return mayEnd;
             });
+        // Another start in this folder brings the window to the front (the
+        // error box of a failed start while it is open).
+        QWidget* window = nullptr;
+        TQtActivation activation([&window] {
+            QWidget* box = QApplication::activeModalWidget();
+            BringWindowForward(box ? box : window);
+        });
         form = CreateForm1();
         // Every window is a tool window: no taskbar button, no Alt+Tab entry.
         TQtFormView view(*form);
+        window = &view;
         // Whether logind is there decides only how a power request is made,
         // and none can be made before the window is up: its round trip on
         // the system bus waits until the window has been shown.

@@ -38,12 +38,16 @@ private:
 } // namespace
 
 int main() {
-    // One program per data folder: a second start there ends at once, and
-    // successfully, so that a start at log-on or from the menu beside a
-    // running program is no failure.
-    const TWin32InstanceLock instanceLock;
-    if (instanceLock.HeldElsewhere())
+    // One program per data folder: a second start there brings the running
+    // program's window to the front (a user without a mouse gets back to it
+    // so: it has no taskbar button) and ends at once, successfully, so that
+    // a start at log-on or from the menu beside a running program is no
+    // failure.
+    TWin32InstanceLock instanceLock;
+    if (instanceLock.HeldElsewhere()) {
+        instanceLock.ActivateHolder();
         return 0;
+    }
 
     // The time texts of the times file follow the user's regional formats;
     // the program speaks the user's language.
@@ -60,6 +64,8 @@ int main() {
     applicationWindow.AddToolWindowStyle();
     // The regional formats are read again whenever Windows announces a change.
     applicationWindow.OnRegionalSettingsChange = [] { LoadFormatSettings(); };
+    applicationWindow.SetActivationMessage(TWin32InstanceLock::ActivationMessage());
+    instanceLock.Publish(applicationWindow.Handle());
 
     {
         const TComScope com;

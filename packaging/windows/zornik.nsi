@@ -176,8 +176,10 @@ Section "!$(NameProgram)" SecProgram
 
     ; Shortcuts take the output folder as their working directory.
     SetOutPath "$DataDir"
+    ; Ctrl+Alt+Z starts the program, or brings the running one to the front:
+    ; it has no taskbar button to get back to it by.
     CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\zornik.exe" "" "$INSTDIR\zornik.exe" 0 \
-        SW_SHOWNORMAL "" "$(ShortcutComment)"
+        SW_SHOWNORMAL "ALT|CONTROL|Z" "$(ShortcutComment)"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Зорник"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

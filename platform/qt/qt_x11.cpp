@@ -113,6 +113,27 @@ bool WindowManagerPlacesNoWindowExactly() {
     return c && WindowManagerName(c) == "wlroots wm";
 }
 
+bool AskWindowManagerToActivate(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window || (window->windowFlags() & Qt::BypassWindowManagerHint) ||
+        WindowManagerName(c).empty())
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->winId());
+    event.type = Atom(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2; // a pager, acting for the user
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[2] = XCB_NONE;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+}
+
 void ResetX11ScreenSaver() {
     xcb_connection_t* c = Connection();
     if (!c)

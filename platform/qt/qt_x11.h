@@ -30,5 +30,12 @@ void KeepWindowWhereProgramPutsIt(QWidget* window);
 // unmanaged (override-redirect) there.
 bool WindowManagerPlacesNoWindowExactly();
 
+// Asks the window manager to bring the window to the front and give it the
+// keyboard (_NET_ACTIVE_WINDOW) as a pager does for the user: the user asked
+// for it, through another start of the program, so no focus-stealing rule
+// of the window manager is to keep it back. False without an X11 window
+// manager that manages the window (the caller then asks Qt).
+bool AskWindowManagerToActivate(QWidget* window);
+
 // Resets the X server's screen saver timer and wakes a blanked display.
 void ResetX11ScreenSaver();

@@ -48,12 +48,49 @@ std::string TWin32ApplicationWindow::Title() const {
     return Narrow(text);
 }
 
+namespace {
+
+struct TForwardSearch {
+    HWND owner;
+    HWND found = nullptr;
+};
+
+// The windows of the thread in their order on screen, the foremost first.
+BOOL CALLBACK FindForemostOwned(HWND hwnd, LPARAM p) {
+    auto* search = reinterpret_cast<TForwardSearch*>(p);
+    if (GetWindow(hwnd, GW_OWNER) == search->owner && IsWindowVisible(hwnd) &&
+        IsWindowEnabled(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void TWin32ApplicationWindow::BringProgramForward() const {
+    if (!hwnd_)
+        return;
+    TForwardSearch search{hwnd_};
+    EnumThreadWindows(GetCurrentThreadId(), FindForemostOwned, reinterpret_cast<LPARAM>(&search));
+    if (!search.found)
+        return;
+    SetForegroundWindow(search.found);
+    // The window itself takes the keyboard; Tab goes on from there.
+    if (GetForegroundWindow() == search.found && !IsChild(search.found, GetFocus()))
+        SetFocus(search.found);
+}
+
 LRESULT CALLBACK TWin32ApplicationWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam,
                                                      LPARAM lParam) {
     auto* self = reinterpret_cast<TWin32ApplicationWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (msg == WM_SETTINGCHANGE && self && self->OnRegionalSettingsChange && lParam &&
         lstrcmpiW(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0) {
         RunGuarded(self->OnRegionalSettingsChange);
+        return 0;
+    }
+    if (self && self->activationMessage_ && msg == self->activationMessage_) {
+        self->BringProgramForward();
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);

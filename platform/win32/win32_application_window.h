@@ -1,7 +1,8 @@
 #pragma once
 // The application's own hidden top-level window: it carries the title, owns
 // the main window and the error boxes, and hears the system's broadcasts
-// (changed regional settings).
+// (changed regional settings) and a later start's request to bring the
+// program to the front.
 
 // Before the Windows headers, whose macros take the character set names.
 #include "platform/framework/graphics.h"
@@ -32,8 +33,18 @@ public:
     // settings (WM_SETTINGCHANGE for "intl").
     std::function<void()> OnRegionalSettingsChange;
 
+    // The registered message by which a later start asks for the program's
+    // window: it brings the window forward, and does nothing else. (The
+    // shortcut's key starts the program again, which asks so: the system
+    // gives a shortcut's key to no pop-up window.)
+    void SetActivationMessage(UINT message) { activationMessage_ = message; }
+    // Brings the program's foremost enabled window (the error box while one
+    // is open, else the main window) to the front and gives it the keyboard.
+    void BringProgramForward() const;
+
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd_ = nullptr;
+    UINT activationMessage_ = 0;
 };

@@ -23,7 +23,7 @@ TWin32ControlView::~TWin32ControlView() {
         model_->RemoveView(this);
     if (hwnd_) {
         tooltips_.Remove(hwnd_);
-        ForgetAnnotatedName();
+        ForgetAnnotations();
         DestroyWindow(hwnd_);
     }
 }
@@ -37,7 +37,7 @@ int TWin32ControlView::NextControlId() {
 void TWin32ControlView::Attach(HWND hwnd) {
     if (hwnd_) {
         tooltips_.Remove(hwnd_);
-        ForgetAnnotatedName();
+        ForgetAnnotations();
         DestroyWindow(hwnd_);
     }
     hwnd_ = hwnd;
@@ -83,11 +83,14 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
         if (NamedByWindowText())
             SetWindowTextW(hwnd_, Widen(WindowText()).c_str());
         else if (what == TControlProperty::AccessibleName)
-            AnnotateName();
+            SetAccessibleAnnotation(hwnd_, TAccessibleProperty::Name, m.AccessibleName());
         break;
     case TControlProperty::Hint:
     case TControlProperty::ShowHint:
         tooltips_.SetTip(hwnd_, Win32ShowsHints(m) ? m.Hint() : std::string());
+        // A screen reader reads the hint as the control's description,
+        // whether or not tooltips show.
+        SetAccessibleAnnotation(hwnd_, TAccessibleProperty::Description, m.Hint());
         break;
     case TControlProperty::Color:
         InvalidateRect(hwnd_, nullptr, TRUE);
@@ -106,17 +109,9 @@ void TWin32ControlView::MirrorCommon(TControlProperty what) {
     }
 }
 
-void TWin32ControlView::AnnotateName() {
-    if (!model_ || !hwnd_)
-        return;
-    SetAccessibleNameAnnotation(hwnd_, model_->AccessibleName());
-    annotated_ = !model_->AccessibleName().empty();
-}
-
-void TWin32ControlView::ForgetAnnotatedName() {
-    if (annotated_)
-        SetAccessibleNameAnnotation(hwnd_, {});
-    annotated_ = false;
+void TWin32ControlView::ForgetAnnotations() {
+    for (auto property : {TAccessibleProperty::Name, TAccessibleProperty::Description})
+        SetAccessibleAnnotation(hwnd_, property, {});
 }
 
 std::string TWin32ControlView::WindowText() const {

@@ -60,8 +60,8 @@ protected:
 
 private:
     void MirrorCommon(TControlProperty what);
-    void AnnotateName();
-    void ForgetAnnotatedName();
+    // Clears what the window's annotations say before the window goes.
+    void ForgetAnnotations();
     void SyncAll();
 
     TControl* model_;
@@ -69,7 +69,6 @@ private:
     TWin32Tooltips& tooltips_;
     const TWin32Dpi& dpi_;
     HWND hwnd_ = nullptr;
-    bool annotated_ = false;
 };
 
 // Whether the form holding `control` shows hints as tooltips.

@@ -1,7 +1,8 @@
 /* What the installer test asks of Windows itself, under Wine:
  *   installer_probe env NAME        an environment variable's value
  *   installer_probe lnk FILE        a shortcut's target, working directory,
- *                                   arguments and icon, as the shell reads it
+ *                                   arguments, icon and hot key, as the shell
+ *                                   reads it
  *   installer_probe start EXE DIR   starts EXE in DIR without waiting
  *   installer_probe run EXE DIR     starts EXE in DIR, waits at most 30 s and
  *                                   ends with its exit code (259: still running)
@@ -39,6 +40,7 @@ static int lnk(const wchar_t* file) {
         SUCCEEDED(IShellLinkW_QueryInterface(link, &IID_IPersistFile, (void**)&persist)) &&
         SUCCEEDED(IPersistFile_Load(persist, file, STGM_READ))) {
         int icon = 0;
+        WORD hotkey = 0;
         IShellLinkW_GetPath(link, text, MAX_PATH, NULL, 0);
         print(L"target=", text);
         IShellLinkW_GetWorkingDirectory(link, text, MAX_PATH);
@@ -47,6 +49,8 @@ static int lnk(const wchar_t* file) {
         print(L"arguments=", text);
         IShellLinkW_GetIconLocation(link, text, MAX_PATH, &icon);
         print(L"icon=", text);
+        IShellLinkW_GetHotkey(link, &hotkey);
+        printf("hotkey=0x%04x\n", hotkey);
         status = 0;
     }
     if (persist)

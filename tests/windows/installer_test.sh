@@ -141,6 +141,8 @@ for lnk in "$menu" "$startup"; do
     grep -qxF "target=$programs\\zornik.exe" "$work/lnk" || fail "$lnk: wrong target"
     grep -qxF "workdir=$data" "$work/lnk" || fail "$lnk: wrong working directory"
 done
+# Ctrl+Alt+Z (HOTKEYF_CONTROL | HOTKEYF_ALT, 'Z') on the menu's shortcut.
+grep -qxF "hotkey=0x065a" <(probe lnk "$menu") || fail "$menu: no Ctrl+Alt+Z"
 echo "Uninstall entry HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zornik:"
 uninstall_entry | tee "$work/entry" | sed 's/^/  /'
 version=$(basename "$zip" | sed -E 's/^zornik-(.*)-x86_64\.zip$/\1/')

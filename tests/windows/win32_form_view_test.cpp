@@ -5,6 +5,7 @@
 
 #include "platform/kernel/recording_power.h"
 #include "platform/runtime/calendar.h"
+#include "platform/win32/win32_accessible_name.h"
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_panel_view.h"
@@ -358,6 +359,45 @@ TEST_F(Win32FormViewTest, HintsAreTooltipsAndTabVisitsPickersAndSwitchesInTabOrd
     SendMessageW(Window(), WM_ZORNIK_TABKEY, 1, 0); // Shift+Tab
     HWND focus = GetFocus();
     EXPECT_TRUE(focus == Of(form->DateTimePicker4) || IsChild(Of(form->DateTimePicker4), focus));
+}
+
+// Screen readers hear each control's hint as its description, kept current
+// as the hints change, and the pickers, whose text is their date, by the
+// names annotated for them. (Wine's annotation service keeps nothing, so
+// what was given is read back from the program's side of it.)
+TEST_F(Win32FormViewTest, EachHintIsTheControlsAccessibleDescription) {
+    SKIP_WITHOUT_WINDOWS();
+    clock = EncodeDate(2026, 12, 15) + EncodeTime(6, 0, 0, 0);
+    Show();
+    for (TControl* control : form->Controls()) {
+        ASSERT_FALSE(control->Hint().empty()) << control->Name();
+        EXPECT_EQ(AccessibleAnnotation(Of(control), TAccessibleProperty::Description),
+                  control->Hint())
+            << control->Name();
+    }
+    for (TControl* picker : {form->DateTimePicker1, form->DateTimePicker2, form->DateTimePicker3,
+                             form->DateTimePicker4})
+        EXPECT_EQ(AccessibleAnnotation(Of(picker), TAccessibleProperty::Name),
+                  picker->AccessibleName());
+
+    // Ticking the wake switch writes the armed moment into its hint.
+    const std::string before = form->CheckBox1->Hint();
+    SendMessageW(Of(form->CheckBox1), BM_CLICK, 0, 0);
+    ASSERT_TRUE(form->CheckBox1->Checked());
+    ASSERT_NE(form->CheckBox1->Hint(), before);
+    EXPECT_EQ(AccessibleAnnotation(Of(form->CheckBox1), TAccessibleProperty::Description),
+              form->CheckBox1->Hint());
+    // Also without tooltips.
+    form->SetShowHint(false);
+    form->Panel4->SetHint("Зорник-2008");
+    EXPECT_EQ(view->Tooltips().TipOf(Of(form->Panel4)), "");
+    EXPECT_EQ(AccessibleAnnotation(Of(form->Panel4), TAccessibleProperty::Description),
+              "Зорник-2008");
+
+    // The window's going takes its annotations with it.
+    HWND panel = Of(form->Panel4);
+    view.reset();
+    EXPECT_EQ(AccessibleAnnotation(panel, TAccessibleProperty::Description), "");
 }
 
 TEST_F(Win32FormViewTest, CloseRequestsSaveTheTimesOrAreRefused) {

@@ -2,7 +2,7 @@
 // (tool-window application window with the title, the docked window), the
 // error box of a failed start, a click that expands it, and a close request
 // that saves and ends it; the docked window's pixels at the monitor's DPI;
-// one program per folder.
+// one program per folder, whose second start brings the first to the front.
 
 #include "platform/framework/graphics.h"
 #include "platform/win32/win32_instance_lock.h"
@@ -15,11 +15,15 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -325,7 +329,94 @@ TEST(Win32Program, ADoubleClickOnTheWakeSwitchWithAHeldPressLeavesItClearWithout
         std::printf("Wine reports nothing in the way of a wake-up: no box was due\n");
 }
 
-TEST(Win32Program, ASecondStartInTheSameFolderEndsAtOnceOneInAnotherFolderRuns) {
+// A plain window of the test's own that takes the foreground, as another
+// program's window in front of the alarm clock.
+class TOtherWindow {
+public:
+    TOtherWindow() {
+        hwnd_ =
+            CreateWindowExW(0, L"STATIC", L"zornik-other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                            100, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~TOtherWindow() {
+        if (hwnd_)
+            DestroyWindow(hwnd_);
+    }
+    TOtherWindow(const TOtherWindow&) = delete;
+    TOtherWindow& operator=(const TOtherWindow&) = delete;
+
+    // In front, with the keyboard.
+    bool TakeForeground() const {
+        SetForegroundWindow(hwnd_);
+        return WaitForForeground(hwnd_, 5000);
+    }
+
+    static bool WaitForForeground(HWND wanted, int timeoutMs = 10000) {
+        const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+        for (;;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            if (GetForegroundWindow() == wanted)
+                return true;
+            if (GetTickCount64() >= until)
+                return false;
+            Sleep(50);
+        }
+    }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// A second start in the folder, through any spelling of its path and after
+// the folder was renamed under the running program, ends at once with 0
+// and brings the first program's window to the front with the keyboard.
+// (No one can rename the folder that a running program has as its current
+// directory, under Windows as under Wine; its parent folder, which renames
+// it as far as its path goes, can be.)
+TEST(Win32Program, ASecondStartInTheSameFolderBringsTheFirstToTheFront) {
+    SKIP_WITHOUT_WINDOWS();
+    TTempDirectory parent;
+    const auto directory = parent.Path() / "box" / "alarm";
+    std::filesystem::create_directories(directory);
+    WriteFileBytes(directory / "Times.dyx", "07:45:00\r\n08:55:00\r\n");
+    TProgram first(directory);
+    ASSERT_TRUE(first.Started());
+    HWND window = first.WaitForWindow("Зорник - 2008", true);
+    ASSERT_NE(window, nullptr);
+    TOtherWindow other;
+    const auto renamed = parent.Path() / "renamed" / "alarm";
+    const std::vector<std::pair<std::wstring, std::filesystem::path>> starts = {
+        {L"as started", directory},
+        {L"in upper case", UpperCase(directory.wstring())},
+        {L"through dot segments", directory / "." / ".." / "alarm"},
+        {L"after a rename", renamed}};
+    for (const auto& [how, spelling] : starts) {
+        SCOPED_TRACE(Narrow(how));
+        if (spelling == renamed) {
+            ASSERT_TRUE(MoveFileW(directory.parent_path().wstring().c_str(),
+                                  renamed.parent_path().wstring().c_str()));
+        }
+        ASSERT_TRUE(other.TakeForeground());
+        TProgram second(spelling);
+        ASSERT_TRUE(second.Started());
+        EXPECT_EQ(second.WaitForExit(10000), 0u);
+        EXPECT_TRUE(TOtherWindow::WaitForForeground(window))
+            << "the foreground window is " << GetForegroundWindow();
+        EXPECT_EQ(first.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
+    }
+    // Wine finds a relative name through the current directory's path, which
+    // the rename took away: back where it was, the close can save the times.
+    ASSERT_TRUE(MoveFileW(renamed.parent_path().wstring().c_str(),
+                          directory.parent_path().wstring().c_str()));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.WaitForExit(), 0u);
+}
+
+// Another folder has a program of its own, and once the first has ended its
+// folder is free again.
+TEST(Win32Program, AnotherFolderHasItsOwnProgramAndAnEndedOneFreesItsFolder) {
     SKIP_WITHOUT_WINDOWS();
     TTempDirectory directory;
     TTempDirectory other;
@@ -335,24 +426,11 @@ TEST(Win32Program, ASecondStartInTheSameFolderEndsAtOnceOneInAnotherFolderRuns) 
     ASSERT_TRUE(first.Started());
     HWND window = first.WaitForWindow("Зорник - 2008", true);
     ASSERT_NE(window, nullptr);
-
-    // The same folder, also spelt in other letter case: the second program
-    // ends with 0 and shows nothing; the first runs on.
-    for (const std::wstring& spelling :
-         {directory.Path().wstring(), UpperCase(directory.Path().wstring())}) {
-        TProgram second(spelling);
-        ASSERT_TRUE(second.Started());
-        EXPECT_EQ(second.WaitForExit(10000), 0u);
-        EXPECT_EQ(first.WaitForExit(0), static_cast<DWORD>(STILL_ACTIVE));
-    }
-
-    // Another folder has a program of its own.
     TProgram another(other.Path());
     ASSERT_TRUE(another.Started());
     HWND otherWindow = another.WaitForWindow("Зорник - 2008", true);
     EXPECT_NE(otherWindow, nullptr);
 
-    // Once the first has ended, the folder is free again.
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(first.WaitForExit(), 0u);
     TProgram again(directory.Path());
@@ -366,23 +444,85 @@ TEST(Win32Program, ASecondStartInTheSameFolderEndsAtOnceOneInAnotherFolderRuns) 
     EXPECT_EQ(again.WaitForExit(), 0u);
 }
 
-TEST(Win32InstanceLock, NamesTheFolderInTheSessionNamespaceWhateverItsSpelling) {
+// A mutex made first by another process never keeps the alarm clock from
+// starting: neither the name that earlier programs used for the folder, nor
+// the lock's own name in the session made by someone other than the user
+// (here: owned by the administrators), nor one of the user's at low
+// integrity, nor one that the program may not open.
+TEST(Win32Program, AMutexSquattedByAnotherProcessDoesNotStopAStart) {
+    SKIP_WITHOUT_WINDOWS();
     TTempDirectory directory;
-    const std::wstring path = directory.Path().wstring();
-    const std::wstring name = TWin32InstanceLock::NameFor(path);
-    EXPECT_EQ(name.rfind(L"Local\\Zornik:", 0), 0u);
-    // No backslash after the namespace's.
+    WriteFileBytes(directory.Path() / "Times.dyx", "07:45:00\r\n08:55:00\r\n");
+    std::wstring oldName = UpperCase(directory.Path().wstring());
+    std::replace(oldName.begin(), oldName.end(), L'\\', L'/');
+    oldName = L"Local\\Zornik:" + oldName;
+    const std::wstring sessionName = TWin32InstanceLock::SessionNameFor(directory.Path().wstring());
+    ASSERT_FALSE(sessionName.empty());
+    for (const auto& [squatter, name, sddl] :
+         std::vector<std::tuple<const char*, std::wstring, const wchar_t*>>{
+             {"the old name", oldName, L"D:(A;;GA;;;WD)"},
+             {"another owner", sessionName, L"O:BAD:(A;;GA;;;WD)"},
+             {"low integrity", sessionName, L"D:(A;;GA;;;WD)S:(ML;;NW;;;LW)"},
+             {"open to no one", sessionName, L"D:P"}}) {
+        SCOPED_TRACE(squatter);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                         &descriptor, nullptr));
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        HANDLE squatted = CreateMutexW(&attributes, FALSE, name.c_str());
+        const DWORD error = GetLastError();
+        LocalFree(descriptor);
+        ASSERT_NE(squatted, nullptr);
+        ASSERT_NE(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+        TProgram program(directory.Path());
+        ASSERT_TRUE(program.Started());
+        HWND window = program.WaitForWindow("Зорник - 2008", true);
+        EXPECT_NE(window, nullptr);
+        if (window)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), 0u);
+        CloseHandle(squatted);
+    }
+}
+
+// The folder's key is its file ID: the same for every spelling of its path
+// and after a rename, another for another folder.
+TEST(Win32InstanceLock, KeysTheFolderByItsFileIdWhateverItsSpellingOrName) {
+    TTempDirectory parent;
+    const auto directory = parent.Path() / "alarm";
+    std::filesystem::create_directories(directory / "sub");
+    const std::wstring path = directory.wstring();
+    const std::wstring key = TWin32InstanceLock::KeyFor(path);
+    ASSERT_FALSE(key.empty());
+    for (const std::wstring& spelling :
+         {path + L"\\", UpperCase(path), path + L"\\sub\\..", path + L"\\."})
+        EXPECT_EQ(TWin32InstanceLock::KeyFor(spelling), key) << Narrow(spelling);
+    EXPECT_NE(TWin32InstanceLock::KeyFor(path + L"\\sub"), key);
+    EXPECT_EQ(TWin32InstanceLock::KeyFor(path + L"\\missing"), L"");
+    const std::wstring renamed = (parent.Path() / "renamed").wstring();
+    ASSERT_TRUE(MoveFileW(path.c_str(), renamed.c_str()));
+    EXPECT_EQ(TWin32InstanceLock::KeyFor(renamed), key);
+
+    // The name in the session's namespace holds the user's SID, never a path.
+    const std::wstring name = TWin32InstanceLock::SessionNameFor(renamed);
+    EXPECT_EQ(name.rfind(L"Local\\Zornik-S-1-", 0), 0u) << Narrow(name);
+    EXPECT_NE(name.find(key), std::wstring::npos);
     EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos);
-    EXPECT_EQ(TWin32InstanceLock::NameFor(path + L"\\"), name);
-    EXPECT_EQ(TWin32InstanceLock::NameFor(UpperCase(path)), name);
-    EXPECT_EQ(TWin32InstanceLock::NameFor(path + L"\\sub\\.."), name);
-    std::filesystem::create_directory(directory.Path() / "sub");
-    EXPECT_NE(TWin32InstanceLock::NameFor(path + L"\\sub"), name);
-    // A path too long for an object's name goes by its hash, within the limit.
-    const std::wstring longPath = L"C:\\" + std::wstring(400, L'a');
-    const std::wstring hashed = TWin32InstanceLock::NameFor(longPath);
-    EXPECT_LT(hashed.size(), static_cast<size_t>(MAX_PATH));
-    EXPECT_NE(hashed, TWin32InstanceLock::NameFor(L"C:\\" + std::wstring(400, L'b')));
+}
+
+// Where private namespaces exist, the lock lies in one and holds; a second
+// lock of the folder in this process finds it held.
+TEST(Win32InstanceLock, HoldsAndIsFoundHeld) {
+    TTempDirectory directory;
+    const TWin32InstanceLock first(directory.Path().wstring());
+    ASSERT_TRUE(first.Held());
+    const TWin32InstanceLock second(directory.Path().wstring());
+    EXPECT_TRUE(second.HeldElsewhere());
+    EXPECT_FALSE(second.Held());
+    std::printf("The lock lies in %s\n",
+                first.Private() ? "the user's private namespace"
+                                : "the session's namespace (no private namespaces here)");
 }
 
 } // namespace
