@@ -113,6 +113,8 @@ int main() {
         std::fputs("vm_logind: cannot serve org.freedesktop.login1\n", stderr);
         return 1;
     }
+    std::puts("ready");
+    std::fflush(stdout);
     for (;;) {
         const int r = sd_bus_process(bus, nullptr);
         if (r < 0)
