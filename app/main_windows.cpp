@@ -60,7 +60,9 @@ void Say(const TWakeCommandResult& result) {
                     nullptr);
         return;
     }
-    if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    // ERROR_ACCESS_DENIED: a console is attached already (Wine gives a
+    // program started from its cmd that console).
+    if (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED) {
         HANDLE console =
             ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -340,8 +340,10 @@ TWakeReport JudgeWindowsWake(const TWindowsWakeFacts& facts) {
         Add(report, TCheckMark::Note,
             Tr("Файл гибернации сокращённый (только для быстрого запуска): гибернации нет. "
                "Полный: powercfg /h /type full (от имени администратора)."));
-    else
+    else if (facts.HiberFileType)
         Add(report, TCheckMark::Good, Tr("Гибернация (S4) есть, файл гибернации полный."));
+    else
+        Add(report, TCheckMark::Good, Tr("Гибернация (S4) есть."));
     if (!facts.SystemS3 && !hibernation && !facts.AoAc)
         Add(report, TCheckMark::Bad, Tr("Нет сна, из которого таймер мог бы разбудить компьютер."));
     if (facts.RtcWake >= 5)
