@@ -15,13 +15,13 @@ status=0
 while read -r locale verdict; do
     echo "== LANG=$locale, from a console"
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$locale" \
-        script -qec "\"$wine\" cmd /c '$(winepath -w "$work/check.bat" 2>/dev/null || echo "Z:${work//\//\\}\\check.bat")'" /dev/null |
+        script -qec "\"$wine\" cmd /c '$(winepath -w "$work/check.bat" 2>/dev/null || echo "Z:${work//\//\\}\\check.bat")'" /dev/null </dev/null |
         sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' | tr -d '\r' >"$work/console.txt"
     cat "$work/console.txt"
     grep -q "^$verdict" "$work/console.txt" || { echo "FAIL: no verdict line '$verdict'"; status=1; }
     grep -q '^status=1$' "$work/console.txt" || { echo "FAIL: the status is not 1"; status=1; }
     echo "== LANG=$locale, into a file"
-    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$locale" "$wine" "$2" --check-wake >"$work/out.txt" 2>/dev/null
+    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$locale" "$wine" "$2" --check-wake >"$work/out.txt" 2>/dev/null </dev/null
     rc=$?
     [ "$rc" -eq 1 ] || { echo "FAIL: exit status $rc, not 1"; status=1; }
     tail -n1 "$work/out.txt" | grep -q "^$verdict" || { echo "FAIL: the file does not end with the verdict"; status=1; }
