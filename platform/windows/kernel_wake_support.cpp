@@ -192,9 +192,23 @@ bool SuspendForWakeTest() {
         return false;
     }
     PowerBackend().EnableShutdownPrivilege(TPowerAction::Suspend);
+    // The tick count goes on while the machine sleeps, the unbiased
+    // interrupt time does not: a request that returns without either
+    // drifting apart from the other never slept.
+    ULONGLONG unbiasedBefore = 0, unbiasedAfter = 0;
+    const ULONGLONG ticksBefore = ::GetTickCount64();
+    const bool measured = ::QueryUnbiasedInterruptTime(&unbiasedBefore);
     // Standby, not hibernation; applications are asked; wake events stay on.
-    if (setSuspendState(FALSE, FALSE, FALSE))
-        return true;
+    if (setSuspendState(FALSE, FALSE, FALSE)) {
+        const ULONGLONG ticks = ::GetTickCount64() - ticksBefore;
+        if (!measured || !::QueryUnbiasedInterruptTime(&unbiasedAfter) ||
+            static_cast<LONGLONG>(ticks) -
+                    static_cast<LONGLONG>((unbiasedAfter - unbiasedBefore) / 10000) >=
+                1000)
+            return true;
+        LastPowerError() = "SetSuspendState returned without the machine sleeping";
+        return false;
+    }
     const DWORD error = ::GetLastError();
     char text[512] = "";
     ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,

@@ -4,6 +4,7 @@
 # file): its report, ending with the verdict line, in Russian and in English,
 # and its exit status, the verdict's number. Wine shows no wake-timer setting
 # and a clock that wakes only from light sleep: the verdict is "no" (1).
+# And `--test-wake`, which finds that Wine did not sleep.
 # Usage: win32_check_wake_test.sh WINE zornik.exe
 set -uo pipefail
 wine=$1
@@ -30,4 +31,12 @@ done <<'TABLE'
 ru_RU.UTF-8 Итог: нет
 en_US.UTF-8 Verdict: no
 TABLE
+# --test-wake: Wine's SetSuspendState answers yes without any sleep (it never
+# sleeps this machine); the program sees that nothing slept: status 2.
+echo "== --test-wake 30 into a file"
+LANG=en_US.UTF-8 "$wine" "$2" --test-wake 30 >"$work/test.txt" 2>/dev/null </dev/null
+rc=$?
+cat "$work/test.txt"
+[ "$rc" -eq 2 ] || { echo "FAIL: exit status $rc, not 2"; status=1; }
+grep -q "The computer did not sleep" "$work/test.txt" || { echo "FAIL: not said that it did not sleep"; status=1; }
 exit $status
