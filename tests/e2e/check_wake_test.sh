@@ -17,7 +17,7 @@ run() { # <stdout> [VAR=value...]
     (cd "$WORK" && exec env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
         XDG_RUNTIME_DIR="$WORK/runtime" ZORNIK_SYSFS_ROOT="$WORK/sys" \
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" \
-        QT_ACCESSIBILITY=0 DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
         "$@" "$PROGRAM" --check-wake >"$out" 2>"$WORK/stderr") &
     PROGRAM_PID=$!
     E2E_PIDS+=($PROGRAM_PID)
