@@ -6,21 +6,6 @@
 
 namespace {
 
-// `pattern` with %1, %2, ... replaced by `values`.
-std::string Fill(const char* pattern, std::initializer_list<std::string> values) {
-    std::string text;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p == '%' && p[1] >= '1' && p[1] <= '9' &&
-            static_cast<size_t>(p[1] - '1') < values.size()) {
-            text += *(values.begin() + (p[1] - '1'));
-            ++p;
-        } else {
-            text += *p;
-        }
-    }
-    return text;
-}
-
 void Add(TWakeReport& report, TCheckMark mark, std::string text) {
     report.Lines.push_back({mark, std::move(text)});
 }
@@ -33,11 +18,6 @@ TWakeVerdict VerdictOf(const TWakeReport& report) {
         unknown = unknown || line.Mark == TCheckMark::Unknown;
     }
     return unknown ? TWakeVerdict::CannotTell : TWakeVerdict::CanWake;
-}
-
-std::string Value(const std::map<std::string, std::string>& record, const char* key) {
-    const auto found = record.find(key);
-    return found == record.end() ? std::string() : found->second;
 }
 
 void AddClockLines(TWakeReport& report, const TLinuxWakeFacts& facts) {
@@ -59,32 +39,32 @@ void AddClockLines(TWakeReport& report, const TLinuxWakeFacts& facts) {
                 list += Tr("без будильника");
                 continue;
             }
-            list += Fill(Tr("пробуждение «%1»"),
-                         {clock.Wakeup.empty() ? std::string("-") : clock.Wakeup});
+            list += FillIn(Tr("пробуждение «%1»"),
+                           {clock.Wakeup.empty() ? std::string("-") : clock.Wakeup});
             if (disabled.empty() && clock.Wakeup == "disabled")
                 disabled = clock.Name;
         }
         Add(report, TCheckMark::Bad,
-            Fill(Tr("Нет часов, которые могут разбудить компьютер (%1)."), {list}) +
+            FillIn(Tr("Нет часов, которые могут разбудить компьютер (%1)."), {list}) +
                 (disabled.empty()
                      ? std::string()
-                     : " " + Fill(Tr("Разрешите часам будить компьютер: echo enabled | sudo tee "
-                                     "/sys/class/rtc/%1/device/power/wakeup"),
-                                  {disabled})));
+                     : " " + FillIn(Tr("Разрешите часам будить компьютер: echo enabled | sudo tee "
+                                       "/sys/class/rtc/%1/device/power/wakeup"),
+                                    {disabled})));
         return;
     }
     Add(report, TCheckMark::Good,
-        Fill(Tr("Часы пробуждения: %1 (есть будильник, пробуждение разрешено); их заводит "
-                "крючок сна."),
-             {facts.WakeClock}));
+        FillIn(Tr("Часы пробуждения: %1 (есть будильник, пробуждение разрешено); их заводит "
+                  "крючок сна."),
+               {facts.WakeClock}));
     if (facts.PendingAlarm > facts.Now)
         Add(report, TCheckMark::Note,
-            Fill(Tr("В часах %1 уже стоит другой будильник, на %2: если он раньше будильника "
-                    "Зорника, крючок сна оставит его, и компьютер проснётся в его время."),
-                 {facts.WakeClock, LocalMomentText(facts.PendingAlarm)}));
+            FillIn(Tr("В часах %1 уже стоит другой будильник, на %2: если он раньше будильника "
+                      "Зорника, крючок сна оставит его, и компьютер проснётся в его время."),
+                   {facts.WakeClock, LocalMomentText(facts.PendingAlarm)}));
     else
         Add(report, TCheckMark::Good,
-            Fill(Tr("Другого будильника в часах %1 нет."), {facts.WakeClock}));
+            FillIn(Tr("Другого будильника в часах %1 нет."), {facts.WakeClock}));
 }
 
 void AddHookLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
@@ -92,28 +72,28 @@ void AddHookLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
     switch (facts.Hook) {
     case THookState::Installed:
         Add(report, TCheckMark::Good,
-            Fill(Tr("Крючок сна установлен: %1 (принадлежит root, исполняемый)."), {path}));
+            FillIn(Tr("Крючок сна установлен: %1 (принадлежит root, исполняемый)."), {path}));
         return;
     case THookState::Missing:
         Add(report, TCheckMark::Bad,
-            Fill(Tr("Крючка сна нет (%1): перед сном часы никто не заведёт. Установите Зорник "
-                    "из пакета .deb: крючок входит в него."),
-                 {path}));
+            FillIn(Tr("Крючка сна нет (%1): перед сном часы никто не заведёт. Установите Зорник "
+                      "из пакета .deb: крючок входит в него."),
+                   {path}));
         return;
     case THookState::NotRegular:
         Add(report, TCheckMark::Bad,
-            Fill(Tr("Крючок сна %1 не обычный файл: переустановите пакет zornik."), {path}));
+            FillIn(Tr("Крючок сна %1 не обычный файл: переустановите пакет zornik."), {path}));
         return;
     case THookState::NotRoots:
     case THookState::WritableByOthers:
         Add(report, TCheckMark::Bad,
-            Fill(Tr("Крючок сна %1 принадлежит не root или доступен для записи другим: "
-                    "переустановите пакет zornik."),
-                 {path}));
+            FillIn(Tr("Крючок сна %1 принадлежит не root или доступен для записи другим: "
+                      "переустановите пакет zornik."),
+                   {path}));
         return;
     case THookState::NotExecutable:
         Add(report, TCheckMark::Bad,
-            Fill(Tr("Крючок сна %1 не исполняемый: sudo chmod 755 %1"), {path}));
+            FillIn(Tr("Крючок сна %1 не исполняемый: sudo chmod 755 %1"), {path}));
         return;
     }
 }
@@ -129,23 +109,24 @@ void AddSleepKindLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
     const bool deepChosen = kinds.find("[deep]") != std::string::npos;
     if (deepChosen) {
         Add(report, TCheckMark::Good,
-            Fill(Tr("Ждущий режим: %1; выбран deep (S3), из него компьютер будят часы."), {kinds}));
+            FillIn(Tr("Ждущий режим: %1; выбран deep (S3), из него компьютер будят часы."),
+                   {kinds}));
     } else if (deep) {
         Add(report, TCheckMark::Note,
-            Fill(Tr("Ждущий режим: %1; выбран не deep. Если компьютер не проснётся, выберите "
-                    "deep: параметр ядра mem_sleep_default=deep."),
-                 {kinds}));
+            FillIn(Tr("Ждущий режим: %1; выбран не deep. Если компьютер не проснётся, выберите "
+                      "deep: параметр ядра mem_sleep_default=deep."),
+                   {kinds}));
     } else if (facts.UseAcpiAlarm == "N") {
         Add(report, TCheckMark::Unknown,
-            Fill(Tr("Ждущий режим: только %1, а rtc_cmos.use_acpi_alarm=N: на многих таких "
-                    "ноутбуках часы будят компьютер только с параметром ядра "
-                    "rtc_cmos.use_acpi_alarm=1. Добавьте его в строку ядра (GRUB_CMDLINE_LINUX "
-                    "в /etc/default/grub, затем sudo update-grub) и перезагрузитесь."),
-                 {kinds}));
+            FillIn(Tr("Ждущий режим: только %1, а rtc_cmos.use_acpi_alarm=N: на многих таких "
+                      "ноутбуках часы будят компьютер только с параметром ядра "
+                      "rtc_cmos.use_acpi_alarm=1. Добавьте его в строку ядра (GRUB_CMDLINE_LINUX "
+                      "в /etc/default/grub, затем sudo update-grub) и перезагрузитесь."),
+                   {kinds}));
     } else {
         Add(report, TCheckMark::Note,
-            Fill(Tr("Ждущий режим: только %1: будят ли из него часы, зависит от прошивки."),
-                 {kinds}));
+            FillIn(Tr("Ждущий режим: только %1: будят ли из него часы, зависит от прошивки."),
+                   {kinds}));
     }
 }
 
@@ -160,8 +141,8 @@ void AddLogindLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
                "уснуть, а крючок сна запускает только systemd."));
         return;
     }
-    const std::string both = Fill(Tr("logind: ждущий режим — %1, спящий режим — %2."),
-                                  {*facts.CanSuspend, CanText(facts.CanHibernate)});
+    const std::string both = FillIn(Tr("logind: ждущий режим — %1, спящий режим — %2."),
+                                    {*facts.CanSuspend, CanText(facts.CanHibernate)});
     const auto& suspend = *facts.CanSuspend;
     if (suspend == "yes") {
         Add(report, TCheckMark::Good, both);
@@ -204,27 +185,27 @@ void AddLastSleepLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
     }
     const auto& r = *facts.LastSleep;
     const std::string head =
-        Fill(Tr("Последний сон (%1, %2):"), {Value(r, "when"), Value(r, "kind")});
-    const std::string result = Value(r, "result");
+        FillIn(Tr("Последний сон (%1, %2):"), {RecordValue(r, "when"), RecordValue(r, "kind")});
+    const std::string result = RecordValue(r, "result");
     if (result == "armed")
         Add(report, TCheckMark::Good,
             head + " " +
-                Fill(Tr("крючок завёл часы %1 на %2 (пользователь %3)."),
-                     {Value(r, "clock"), Value(r, "moment"), Value(r, "uid")}));
+                FillIn(Tr("крючок завёл часы %1 на %2 (пользователь %3)."),
+                       {RecordValue(r, "clock"), RecordValue(r, "moment"), RecordValue(r, "uid")}));
     else if (result == "kept")
         Add(report, TCheckMark::Good,
             head + " " +
-                Fill(Tr("крючок оставил в часах %1 уже стоявший будильник на %2."),
-                     {Value(r, "clock"), Value(r, "moment")}));
+                FillIn(Tr("крючок оставил в часах %1 уже стоявший будильник на %2."),
+                       {RecordValue(r, "clock"), RecordValue(r, "moment")}));
     else if (result == "none")
         Add(report, TCheckMark::Note,
-            head + " " + Fill(Tr("крючок ничего не заводил: %1."), {Value(r, "reason")}));
+            head + " " + FillIn(Tr("крючок ничего не заводил: %1."), {RecordValue(r, "reason")}));
     else
         Add(report, TCheckMark::Bad,
             head + " " +
-                Fill(Tr("крючок не смог завести часы: %1. Подробности: journalctl -t "
-                        "zornik-sleep-hook."),
-                     {Value(r, "reason")}));
+                FillIn(Tr("крючок не смог завести часы: %1. Подробности: journalctl -t "
+                          "zornik-sleep-hook."),
+                       {RecordValue(r, "reason")}));
 }
 
 const char* WakeTimerSetting(std::optional<unsigned> value) {
@@ -246,6 +227,25 @@ bool Refuses(std::optional<unsigned> value) {
 }
 
 } // namespace
+
+std::string FillIn(const char* pattern, std::initializer_list<std::string> values) {
+    std::string text;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == '%' && p[1] >= '1' && p[1] <= '9' &&
+            static_cast<size_t>(p[1] - '1') < values.size()) {
+            text += *(values.begin() + (p[1] - '1'));
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+std::string RecordValue(const std::map<std::string, std::string>& record, const char* key) {
+    const auto found = record.find(key);
+    return found == record.end() ? std::string() : found->second;
+}
 
 std::string LocalMomentText(int64_t utcSeconds) {
     const std::time_t moment = static_cast<std::time_t>(utcSeconds);
@@ -286,11 +286,11 @@ TWakeReport JudgeWindowsWake(const TWindowsWakeFacts& facts) {
                          : facts.Source == TPowerSource::Mains ? Tr("от сети")
                                                                : Tr("неизвестно от чего");
     const std::string timers =
-        Fill(Tr("Таймеры пробуждения: от сети — %1, от батареи — %2; сейчас компьютер работает "
-                "%3."),
-             {WakeTimerSetting(facts.WakeTimersOnMains),
-              facts.HasBattery ? WakeTimerSetting(facts.WakeTimersOnBattery) : Tr("батареи нет"),
-              source});
+        FillIn(Tr("Таймеры пробуждения: от сети — %1, от батареи — %2; сейчас компьютер работает "
+                  "%3."),
+               {WakeTimerSetting(facts.WakeTimersOnMains),
+                facts.HasBattery ? WakeTimerSetting(facts.WakeTimersOnBattery) : Tr("батареи нет"),
+                source});
     const char* fix = Tr("Включите их: Панель управления → Электропитание → Настройка схемы → "
                          "Изменить дополнительные параметры → Сон → Разрешить таймеры "
                          "пробуждения → Включить.");
@@ -353,9 +353,9 @@ TWakeReport JudgeWindowsWake(const TWindowsWakeFacts& facts) {
             Tr("Часы будят компьютер из ждущего режима S3, не из гибернации (RtcWake: S3)."));
     else if (facts.RtcWake >= 1)
         Add(report, TCheckMark::Bad,
-            Fill(Tr("Часы будят компьютер только из лёгкого сна (RtcWake: %1)."),
-                 {facts.RtcWake == 1 ? std::string("S0")
-                                     : "S" + std::to_string(facts.RtcWake - 1)}));
+            FillIn(Tr("Часы будят компьютер только из лёгкого сна (RtcWake: %1)."),
+                   {facts.RtcWake == 1 ? std::string("S0")
+                                       : "S" + std::to_string(facts.RtcWake - 1)}));
     else
         Add(report, TCheckMark::Note,
             Tr("Из какого сна будят часы, Windows не сообщает (RtcWake)."));

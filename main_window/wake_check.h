@@ -5,6 +5,8 @@
 
 #include "platform/kernel/wake_facts.h"
 
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,3 +33,9 @@ std::string FormatWakeReport(const TWakeReport& report);
 
 // A UTC moment as the user reads it: local date and time, "dd.MM.yyyy HH:mm:ss".
 std::string LocalMomentText(int64_t utcSeconds);
+
+// `pattern` (a translated text) with %1, %2, ... replaced by `values`.
+std::string FillIn(const char* pattern, std::initializer_list<std::string> values);
+
+// The value of `key` in the sleep hook's record; "" where it has none.
+std::string RecordValue(const std::map<std::string, std::string>& record, const char* key);

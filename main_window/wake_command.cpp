@@ -16,20 +16,6 @@ namespace {
 // A woken machine takes a moment to come back and to let the program run.
 constexpr int64_t kOnTimeSeconds = 15;
 
-std::string Fill(const char* pattern, std::initializer_list<std::string> values) {
-    std::string text;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p == '%' && p[1] >= '1' && p[1] <= '9' &&
-            static_cast<size_t>(p[1] - '1') < values.size()) {
-            text += *(values.begin() + (p[1] - '1'));
-            ++p;
-        } else {
-            text += *p;
-        }
-    }
-    return text;
-}
-
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -37,11 +23,6 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-std::string Value(const std::map<std::string, std::string>& record, const char* key) {
-    const auto found = record.find(key);
-    return found == record.end() ? std::string() : found->second;
 }
 
 // What the sleep hook did at this sleep, where the system has one.
@@ -52,18 +33,18 @@ std::string HookSentence(const TWakeTestFacts& facts, bool wokeByAlarm) {
         return Tr("Записи крючка сна о последнем сне нет (/run/zornik-sleep-hook/last-sleep): "
                   "заводил ли он часы, неизвестно.");
     const auto& r = *facts.LastSleep;
-    const auto when = ParseUtcStamp(Value(r, "when"));
+    const auto when = ParseUtcStamp(RecordValue(r, "when"));
     // A second's tick between the clocks is allowed for.
     if (!when || *when + 2 < facts.Requested)
         return Tr("Крючок сна при этом сне не запускался (его последняя запись старше): часы "
                   "никто не завёл. Проверьте, что Зорник установлен из пакета и компьютер "
                   "усыпляет systemd.");
-    const std::string result = Value(r, "result");
+    const std::string result = RecordValue(r, "result");
     if (result == "armed") {
-        const auto armed = ParseUtcStamp(Value(r, "moment"));
-        std::string text =
-            Fill(Tr("Крючок сна завёл часы %1 на %2."),
-                 {Value(r, "clock"), armed ? LocalMomentText(*armed) : Value(r, "moment")});
+        const auto armed = ParseUtcStamp(RecordValue(r, "moment"));
+        std::string text = FillIn(
+            Tr("Крючок сна завёл часы %1 на %2."),
+            {RecordValue(r, "clock"), armed ? LocalMomentText(*armed) : RecordValue(r, "moment")});
         if (!wokeByAlarm)
             text += " " + std::string(Tr("Часы были заведены, а компьютер от них не проснулся: "
                                          "их будильник не будит этот компьютер (см. zornik "
@@ -71,9 +52,9 @@ std::string HookSentence(const TWakeTestFacts& facts, bool wokeByAlarm) {
         return text;
     }
     if (result == "kept")
-        return Fill(Tr("Крючок сна оставил в часах %1 уже стоявший будильник на %2."),
-                    {Value(r, "clock"), Value(r, "moment")});
-    return Fill(Tr("Крючок сна не завёл часы: %1."), {Value(r, "reason")});
+        return FillIn(Tr("Крючок сна оставил в часах %1 уже стоявший будильник на %2."),
+                      {RecordValue(r, "clock"), RecordValue(r, "moment")});
+    return FillIn(Tr("Крючок сна не завёл часы: %1."), {RecordValue(r, "reason")});
 }
 
 TFileTime FileTimeOfUtc(int64_t seconds) {
@@ -134,31 +115,31 @@ TWakeCommandResult RunCheckWake() {
 TWakeCommandResult JudgeWakeTest(const TWakeTestFacts& facts) {
     TWakeCommandResult result;
     const std::string armed =
-        Fill(Tr("Будильник был заведён на %1."), {LocalMomentText(facts.Moment)});
+        FillIn(Tr("Будильник был заведён на %1."), {LocalMomentText(facts.Moment)});
     if (!facts.Slept) {
         result.Status = 2;
         result.Text = armed + " " +
-                      Fill(Tr("Компьютер не уснул: запрос ждущего режима отклонён (%1)."),
-                           {facts.Error.empty() ? std::string("?") : facts.Error});
+                      FillIn(Tr("Компьютер не уснул: запрос ждущего режима отклонён (%1)."),
+                             {facts.Error.empty() ? std::string("?") : facts.Error});
         return {2, result.Text + "\n"};
     }
     const int64_t after = facts.Resumed - facts.Moment;
     std::string text = armed + " ";
     if (after >= -1 && after <= kOnTimeSeconds) {
         result.Status = 0;
-        text += Fill(Tr("Компьютер проснулся по своему будильнику в %1 (через %2 с после "
-                        "него)."),
-                     {LocalMomentText(facts.Resumed), std::to_string(after < 0 ? 0 : after)});
+        text += FillIn(Tr("Компьютер проснулся по своему будильнику в %1 (через %2 с после "
+                          "него)."),
+                       {LocalMomentText(facts.Resumed), std::to_string(after < 0 ? 0 : after)});
     } else if (after < 0) {
         result.Status = 1;
-        text += Fill(Tr("Компьютер проснулся, но не по своему будильнику: в %1, за %2 с до "
-                        "него (клавиша, крышка, сеть?)."),
-                     {LocalMomentText(facts.Resumed), std::to_string(-after)});
+        text += FillIn(Tr("Компьютер проснулся, но не по своему будильнику: в %1, за %2 с до "
+                          "него (клавиша, крышка, сеть?)."),
+                       {LocalMomentText(facts.Resumed), std::to_string(-after)});
     } else {
         result.Status = 1;
-        text += Fill(Tr("Компьютер проснулся, но не по своему будильнику: в %1, через %2 с "
-                        "после него; будильник его не разбудил."),
-                     {LocalMomentText(facts.Resumed), std::to_string(after)});
+        text += FillIn(Tr("Компьютер проснулся, но не по своему будильнику: в %1, через %2 с "
+                          "после него; будильник его не разбудил."),
+                       {LocalMomentText(facts.Resumed), std::to_string(after)});
     }
     const std::string hook = HookSentence(facts, result.Status == 0);
     if (!hook.empty())
