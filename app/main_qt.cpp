@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +27,20 @@ namespace {
 // --check-wake and --test-wake: the text goes to a terminal, a file or a
 // pipe; started from a desktop without any, it is shown in a box.
 int RunWakeCommand(const TWakeCommand& command, int argc, char** argv) {
-    const TWakeCommandResult result = command.Kind == TWakeCommand::Check ? RunCheckWake()
-                                      : command.Kind == TWakeCommand::Test
-                                          ? RunTestWake(command.Seconds)
-                                          : InvalidWakeCommand();
+    TWakeCommandResult result;
+    if (command.Kind == TWakeCommand::Test) {
+        // A running program's published moment is set aside while the test
+        // wake's own is published: an interrupt waits until it is back.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&ending, signal);
+        ::sigprocmask(SIG_BLOCK, &ending, &previous);
+        result = RunTestWake(command.Seconds);
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    } else {
+        result = command.Kind == TWakeCommand::Check ? RunCheckWake() : InvalidWakeCommand();
+    }
     struct stat st {};
     const bool readable =
         ::isatty(STDOUT_FILENO) ||
