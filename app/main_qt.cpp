@@ -1,6 +1,7 @@
 // The Linux desktop program: the window on Qt 6, power actions through logind.
 
 #include "main_window/main_form.h"
+#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -14,8 +15,51 @@
 #include "scheduler/pwrAPMUtils.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+
+namespace {
+
+// --check-wake and --test-wake: the text goes to a terminal, a file or a
+// pipe; started from a desktop without any, it is shown in a box.
+int RunWakeCommand(const TWakeCommand& command, int argc, char** argv) {
+    TWakeCommandResult result;
+    if (command.Kind == TWakeCommand::Test) {
+        // A running program's published moment is set aside while the test
+        // wake's own is published: an interrupt waits until it is back.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&ending, signal);
+        ::sigprocmask(SIG_BLOCK, &ending, &previous);
+        result = RunTestWake(command.Seconds);
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    } else {
+        result = command.Kind == TWakeCommand::Check ? RunCheckWake() : InvalidWakeCommand();
+    }
+    struct stat st {};
+    const bool readable =
+        ::isatty(STDOUT_FILENO) ||
+        (::fstat(STDOUT_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)));
+    if (readable || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs(result.Text.c_str(), stdout);
+        std::fflush(stdout);
+        return result.Status;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication qtApp(argc, argv);
+    QMessageBox box(result.Status == 0 ? QMessageBox::Information : QMessageBox::Warning,
+                    QString::fromUtf8("Зорник"), QString::fromStdString(result.Text));
+    box.exec();
+    return result.Status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The time texts of the times file follow the user's regional formats;
@@ -24,6 +68,13 @@ int main(int argc, char** argv) {
     LoadUserLanguage();
     const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
     SetPowerBackend(power.get());
+
+    if (const TWakeCommand command = ParseWakeCommand(argc, argv);
+        command.Kind != TWakeCommand::None) {
+        const int status = RunWakeCommand(command, argc, argv);
+        SetPowerBackend(nullptr);
+        return status;
+    }
 
     // The window docks at absolute screen positions, which Wayland does not
     // let a program choose; X11 (Xwayland too) does.

@@ -2,6 +2,7 @@
 // Windows power calls.
 
 #include "main_window/main_form.h"
+#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -17,6 +18,9 @@
 #include <windows.h>
 
 #include <objbase.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -35,9 +39,67 @@ private:
     bool initialized_;
 };
 
+std::wstring Wide(const std::string& utf8) {
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                          length);
+    return text;
+}
+
+// A GUI program has no console of its own: the text goes to standard output
+// where that is a file or a pipe, else to the console of the program that
+// started it, and only where there is neither into a box.
+void Say(const TWakeCommandResult& result) {
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const DWORD type = out && out != INVALID_HANDLE_VALUE ? ::GetFileType(out) : FILE_TYPE_UNKNOWN;
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
+        DWORD written = 0;
+        ::WriteFile(out, result.Text.data(), static_cast<DWORD>(result.Text.size()), &written,
+                    nullptr);
+        return;
+    }
+    // ERROR_ACCESS_DENIED: a console is attached already (Wine gives a
+    // program started from its cmd that console).
+    if (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED) {
+        HANDLE console =
+            ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            // The prompt the parent printed already stands on this line.
+            const std::wstring text = L"\r\n" + Wide(result.Text);
+            DWORD written = 0;
+            ::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written,
+                            nullptr);
+            ::CloseHandle(console);
+            return;
+        }
+    }
+    ::MessageBoxW(nullptr, Wide(result.Text).c_str(), L"\u0417\u043e\u0440\u043d\u0438\u043a",
+                  result.Status == 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --check-wake and --test-wake show no window, so they run beside a
+    // running program.
+    if (const TWakeCommand command = ParseWakeCommand(argc, argv);
+        command.Kind != TWakeCommand::None) {
+        LoadFormatSettings();
+        LoadUserLanguage();
+        const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
+        SetPowerBackend(power.get());
+        const TWakeCommandResult result = command.Kind == TWakeCommand::Check ? RunCheckWake()
+                                          : command.Kind == TWakeCommand::Test
+                                              ? RunTestWake(command.Seconds)
+                                              : InvalidWakeCommand();
+        Say(result);
+        SetPowerBackend(nullptr);
+        return result.Status;
+    }
+
     // One program per data folder: a second start there brings the running
     // program's window to the front (a user without a mouse gets back to it
     // so: it has no taskbar button) and ends at once, successfully, so that

@@ -113,20 +113,15 @@ void ArmForSleep(const TRoots& roots, int state, int64_t now, TSleepKind kind, T
     const auto name = FindWakeRtc(roots.sysfs);
     if (!name) {
         syslog(LOG_WARNING,
-               "no real-time clock with a wake alarm under %s/class/rtc: "
-               "the machine will not wake by itself",
+               "no real-time clock under %s/class/rtc has a wake alarm and may wake the machine "
+               "(its device's power/wakeup \"enabled\"): the machine will not wake by itself",
                roots.sysfs.c_str());
         last.result = TSleepResult::Failed;
-        last.reason = "no real-time clock with a wake alarm";
+        last.reason = "no real-time clock with a wake alarm that may wake the machine";
         return;
     }
     const TRtc rtc(roots.sysfs, *name);
     last.clock = rtc.Name();
-    if (!rtc.MayWake())
-        syslog(LOG_WARNING,
-               "%s may not wake the machine (its device's power/wakeup is not \"enabled\"): "
-               "setting its alarm all the same",
-               rtc.Name().c_str());
     const int64_t margin = SleepMarginSeconds(kind, ReadMemoryFigures(roots.sysfs, roots.proc));
     syslog(LOG_INFO, "the machine takes up to %lld s to go down into this %s",
            static_cast<long long>(margin), kind == TSleepKind::Suspend ? "suspend" : "sleep");

@@ -5,45 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <syslog.h>
 #include <unistd.h>
-#include <vector>
-
-bool IsRtcName(const std::string& name) {
-    if (name.size() <= 3 || name.size() > 12 || name.compare(0, 3, "rtc") != 0)
-        return false;
-    for (size_t i = 3; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9')
-            return false;
-    return true;
-}
-
-std::optional<std::string> FindWakeRtc(const std::string& sysfsRoot) {
-    const std::string classDir = sysfsRoot + "/class/rtc";
-    DIR* listing = ::opendir(classDir.c_str());
-    if (!listing)
-        return std::nullopt;
-    std::vector<std::string> withAlarm;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (IsRtcName(name) && ::access((classDir + "/" + name + "/wakealarm").c_str(), F_OK) == 0)
-            withAlarm.push_back(name);
-    }
-    ::closedir(listing);
-    if (withAlarm.empty())
-        return std::nullopt;
-    for (const auto& name : withAlarm)
-        if (ReadAttribute(classDir + "/" + name + "/hctosys") == "1")
-            return name;
-    auto number = [](const std::string& name) { return std::stoul(name.substr(3)); };
-    std::string best = withAlarm.front();
-    for (const auto& name : withAlarm)
-        if (number(name) < number(best))
-            best = name;
-    return best;
-}
 
 TRtc::TRtc(const std::string& sysfsRoot, const std::string& name)
     : name_(name), dir_(sysfsRoot + "/class/rtc/" + name) {}
@@ -81,10 +45,6 @@ int TRtc::SetWakeAlarm(int64_t moment) const {
         return error;
     }
     return 0;
-}
-
-bool TRtc::MayWake() const {
-    return ReadAttribute(dir_ + "/device/power/wakeup") == "enabled";
 }
 
 std::optional<int64_t> TRtc::SinceEpoch() const {

@@ -46,3 +46,8 @@ bool NtFamilyFlag() {
 void SetNtFamilyFlag(bool nt) {
     ntFamily.store(nt, std::memory_order_relaxed);
 }
+
+std::string& LastPowerError() {
+    thread_local std::string error;
+    return error;
+}

@@ -6,6 +6,7 @@
 // that refuses every request, so nothing in a test can power anything off.
 
 #include <memory>
+#include <string>
 
 // The action a privilege check is made for. Windows' shutdown privilege
 // covers all of them; on Linux each action has its own answer from logind.
@@ -128,3 +129,8 @@ std::unique_ptr<TPowerBackend> MakeSystemPowerBackend();
 // step, which the refusing default back end fails.
 bool NtFamilyFlag();
 void SetNtFamilyFlag(bool nt);
+
+// The system's own words for why the last standby or hibernation request of
+// this thread failed (logind's error; Windows' error text), or what the wait
+// for its end ran into; empty when nothing was said.
+std::string& LastPowerError();

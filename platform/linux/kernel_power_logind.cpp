@@ -12,6 +12,7 @@
 // true as the sleep begins and false after the resume, and the result of the
 // systemd job that carried the sleep out.
 
+#include "platform/linux/kernel_wake_facts.h"
 #include "platform/linux/logind_power.h"
 
 #include <systemd/sd-bus.h>
@@ -201,8 +202,11 @@ std::optional<std::string> OwnSession(sd_bus* bus) {
 bool CallManager(sd_bus* bus, const char* method) {
     TError error;
     // interactive = false: never wait for an authentication dialogue.
-    return sd_bus_call_method(bus, kLogin, kManagerPath, kManager, method, error.get(), nullptr,
-                              "b", 0) >= 0;
+    const int r = sd_bus_call_method(bus, kLogin, kManagerPath, kManager, method, error.get(),
+                                     nullptr, "b", 0);
+    if (r < 0)
+        LastPowerError() = error.get()->message ? error.get()->message : std::strerror(-r);
+    return r >= 0;
 }
 
 class TSlot {
@@ -285,6 +289,7 @@ bool SleepAndWait(sd_bus* bus, const char* method, const TSleepBounds& bounds) {
                             "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
                             "JobRemoved", OnJobRemoved, &progress) < 0)
         return false;
+    LastPowerError().clear();
     if (!CallManager(bus, method))
         return false;
     // The steady clock stands still while the machine sleeps: the bound on
@@ -293,8 +298,11 @@ bool SleepAndWait(sd_bus* bus, const char* method, const TSleepBounds& bounds) {
     bool sleepBounded = false;
     while (!progress.resumed) {
         const int processed = sd_bus_process(bus, nullptr);
-        if (processed < 0 || progress.logindGone || progress.jobFailed)
+        if (processed < 0 || progress.logindGone || progress.jobFailed) {
+            LastPowerError() =
+                progress.jobFailed ? "the sleep's job failed" : "logind left the system bus";
             return false;
+        }
         if (progress.began && !sleepBounded) {
             deadline = std::chrono::steady_clock::now() + bounds.sleep;
             sleepBounded = true;
@@ -302,12 +310,17 @@ bool SleepAndWait(sd_bus* bus, const char* method, const TSleepBounds& bounds) {
         if (processed > 0)
             continue;
         const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            LastPowerError() = progress.began ? "the sleep did not end in time"
+                                              : "the sleep did not begin in time";
             return false;
+        }
         if (sd_bus_wait(bus, static_cast<uint64_t>(
                                  std::chrono::ceil<std::chrono::microseconds>(left).count())) < 0)
             return false;
     }
+    if (progress.jobFailed)
+        LastPowerError() = "the sleep's job failed";
     return !progress.jobFailed;
 }
 
@@ -320,8 +333,10 @@ bool TerminateSession(sd_bus* bus, const std::string& path) {
 // Carries out `action` over a fresh connection.
 bool Act(TPowerAction action, bool force, const TSleepBounds& sleepBounds) {
     TBus bus;
-    if (!bus)
+    if (!bus) {
+        LastPowerError() = "no system bus";
         return false;
+    }
     switch (action) {
     case TPowerAction::Suspend:
     case TPowerAction::Hibernate:
@@ -429,4 +444,12 @@ std::unique_ptr<TPowerBackend> MakeLogindPowerBackend(std::chrono::milliseconds 
 
 std::unique_ptr<TPowerBackend> MakeSystemPowerBackend() {
     return MakeLogindPowerBackend(kSleepStartBound);
+}
+
+void AskLogindSleep(TLinuxWakeFacts& facts) {
+    TBus bus;
+    if (!bus)
+        return;
+    facts.CanSuspend = CanAnswer(bus.get(), "CanSuspend");
+    facts.CanHibernate = CanAnswer(bus.get(), "CanHibernate");
 }

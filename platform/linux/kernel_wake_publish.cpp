@@ -1,4 +1,5 @@
 #include "platform/linux/kernel_wake_publish.h"
+#include "platform/kernel/wake_facts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ class TWakeRegistry {
 public:
     void Set(const void* timer, const TArmed& armed) {
         std::lock_guard lock(mutex_);
+        AdoptOthers();
         timers_[timer] = armed;
         Refresh();
     }
@@ -68,16 +70,57 @@ public:
     // would wake the machine for nothing.
     void Clear() {
         std::lock_guard lock(mutex_);
-        timers_.clear();
+        // Another process's moment is that process's to withdraw.
+        const auto others = timers_.find(&others_);
+        if (others != timers_.end()) {
+            const TArmed kept = others->second;
+            timers_.clear();
+            timers_[&others_] = kept;
+        } else {
+            timers_.clear();
+        }
         Refresh();
     }
 
+    void KeepOthers() {
+        std::lock_guard lock(mutex_);
+        keepOthers_ = true;
+    }
+
 private:
+    // Reads, once, the moment another process of this user has published,
+    // and keeps it as if it were one of this process's timers.
+    void AdoptOthers() {
+        if (!keepOthers_ || adopted_)
+            return;
+        adopted_ = true;
+        const int dir = OpenWakeDirectory();
+        if (dir < 0)
+            return;
+        const int fd = ::openat(dir, "wake", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        if (fd < 0)
+            return;
+        char text[32] = {};
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        char* end = nullptr;
+        const long long moment = got > 0 ? std::strtoll(text, &end, 10) : 0;
+        if (moment > static_cast<long long>(std::time(nullptr)) && end && (*end == '\n' || !*end)) {
+            timers_[&others_] = {moment, 0};
+            // What the other process wrote is in the file already.
+            published_ = moment;
+        }
+    }
+
     // Writes the earliest moment, or removes the file when there is none. The
     // directory is opened when the file is first written and kept until the
     // file is removed.
     void Refresh() {
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        if (const auto others = timers_.find(&others_);
+            others != timers_.end() && others->second.due <= now)
+            timers_.erase(others);
         std::optional<int64_t> earliest;
         for (const auto& [timer, armed] : timers_) {
             int64_t next = armed.due;
@@ -144,6 +187,9 @@ private:
     std::optional<int64_t> published_;
     int directory_ = -1; // $XDG_RUNTIME_DIR/zornik while the file exists
     bool atExit_ = false;
+    bool keepOthers_ = false;
+    bool adopted_ = false;
+    char others_ = 0; // the key of another process's moment
 };
 
 } // namespace
@@ -182,4 +228,8 @@ bool PublishedWhereHookLooks(const char* runtimeRoot) {
     struct stat seen {};
     return ::stat(runtime, &published) == 0 && ::stat(looked.c_str(), &seen) == 0 &&
            published.st_dev == seen.st_dev && published.st_ino == seen.st_ino;
+}
+
+void KeepOthersWakeMoment() {
+    TWakeRegistry::Instance().KeepOthers();
 }

@@ -5,18 +5,18 @@
 // through systemd, suspend and hibernation alike, from the moment the program
 // publishes in its runtime directory. Neither helps a machine whose clock has
 // no wake alarm, or one the kernel will not let wake it: a device not enabled
-// for wake-up has its alarm masked before every sleep.
+// for wake-up has its alarm masked before every sleep. The clock looked at is
+// the one the hook sets, by the rule the two share.
 
 #include "platform/kernel/wake_support.h"
 #include "platform/linux/kernel_wake_publish.h"
+#include "sleep_hook/wake_rtc_choice.h"
 
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -31,27 +31,8 @@ std::string SystemPath([[maybe_unused]] const char* variable, const char* real) 
     return real;
 }
 
-// The first line of a small file, or "" when it cannot be read.
-std::string ReadLine(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
-
 bool HasWakeClock() {
-    namespace fs = std::filesystem;
-    const fs::path rtc = fs::path(SystemPath("ZORNIK_SYSFS_ROOT", "/sys")) / "class" / "rtc";
-    std::error_code error;
-    for (fs::directory_iterator it(rtc, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().rfind("rtc", 0) != 0)
-            continue;
-        std::error_code ignored;
-        if (fs::exists(it->path() / "wakealarm", ignored) &&
-            ReadLine(it->path() / "device" / "power" / "wakeup") == "enabled")
-            return true;
-    }
-    return false;
+    return FindWakeRtc(SystemPath("ZORNIK_SYSFS_ROOT", "/sys")).has_value();
 }
 
 bool MayUseAlarmClock() {

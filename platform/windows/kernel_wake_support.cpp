@@ -64,6 +64,7 @@ const TPowerApi& SystemPowerApi() {
     static const TPowerApi api = [] {
         TPowerApi loaded;
         loaded.GetPowerStatus = ::GetSystemPowerStatus;
+        loaded.GetRegValue = ::RegGetValueA;
         HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
         if (!powrprof)
             return loaded;
@@ -129,4 +130,96 @@ TWakeSupport QueryWakeSupport() {
     if (ResumeUnsupported())
         return {false, false, TWakeObstacle::ResumeUnsupported};
     return QueryWakeTimerSetting(SystemPowerApi());
+}
+
+TWindowsWakeFacts ReadWindowsWakeFacts(const TPowerApi& api) {
+    TWindowsWakeFacts facts;
+    GUID* scheme = nullptr;
+    if (api.GetActiveScheme && api.GetActiveScheme(nullptr, &scheme) == ERROR_SUCCESS && scheme) {
+        DWORD value = 0;
+        if (api.ReadAcValueIndex && api.ReadAcValueIndex(nullptr, scheme, &kSleepSubgroup,
+                                                         &kAllowRtcWake, &value) == ERROR_SUCCESS)
+            facts.WakeTimersOnMains = value;
+        if (api.ReadDcValueIndex && api.ReadDcValueIndex(nullptr, scheme, &kSleepSubgroup,
+                                                         &kAllowRtcWake, &value) == ERROR_SUCCESS)
+            facts.WakeTimersOnBattery = value;
+        ::LocalFree(scheme);
+    }
+    SYSTEM_POWER_STATUS status{};
+    if (api.GetPowerStatus && api.GetPowerStatus(&status)) {
+        facts.HasBattery =
+            status.BatteryFlag == kUnknownBattery || (status.BatteryFlag & kNoSystemBattery) == 0;
+        facts.Source = status.ACLineStatus == kOnBattery ? TPowerSource::Battery
+                       : status.ACLineStatus == kOnMains ? TPowerSource::Mains
+                                                         : TPowerSource::Unknown;
+    }
+    SYSTEM_POWER_CAPABILITIES system{};
+    if (api.GetPwrCapabilities && api.GetPwrCapabilities(&system)) {
+        facts.CapabilitiesRead = true;
+        facts.SystemS3 = system.SystemS3 != 0;
+        facts.SystemS4 = system.SystemS4 != 0;
+        facts.HiberFilePresent = system.HiberFilePresent != 0;
+        facts.AoAc = system.spare2[2] != 0;
+        facts.RtcWake = static_cast<unsigned>(system.RtcWake);
+    }
+    DWORD type = 0;
+    DWORD size = sizeof type;
+    if (api.GetRegValue &&
+        api.GetRegValue(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Power",
+                        "HiberFileType", RRF_RT_REG_DWORD, nullptr, &type, &size) == ERROR_SUCCESS)
+        facts.HiberFileType = type;
+    return facts;
+}
+
+TSystemWakeFacts ReadSystemWakeFacts() {
+    TSystemWakeFacts facts;
+    facts.WindowsFacts = ReadWindowsWakeFacts(SystemPowerApi());
+    facts.WindowsFacts.ResumeUnsupported = ResumeUnsupported();
+    return facts;
+}
+
+std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
+    return std::nullopt;
+}
+
+void KeepOthersWakeMoment() {}
+
+bool SuspendForWakeTest() {
+    LastPowerError().clear();
+    using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
+    HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+    const auto setSuspendState =
+        powrprof ? Function<TSetSuspendState>(powrprof, "SetSuspendState") : nullptr;
+    if (!setSuspendState) {
+        LastPowerError() = "SetSuspendState is missing";
+        return false;
+    }
+    PowerBackend().EnableShutdownPrivilege(TPowerAction::Suspend);
+    // The tick count goes on while the machine sleeps, the unbiased
+    // interrupt time does not: a request that returns without either
+    // drifting apart from the other never slept.
+    ULONGLONG unbiasedBefore = 0, unbiasedAfter = 0;
+    const ULONGLONG ticksBefore = ::GetTickCount64();
+    const bool measured = ::QueryUnbiasedInterruptTime(&unbiasedBefore);
+    // Standby, not hibernation; applications are asked; wake events stay on.
+    if (setSuspendState(FALSE, FALSE, FALSE)) {
+        const ULONGLONG ticks = ::GetTickCount64() - ticksBefore;
+        if (!measured || !::QueryUnbiasedInterruptTime(&unbiasedAfter) ||
+            static_cast<LONGLONG>(ticks) -
+                    static_cast<LONGLONG>((unbiasedAfter - unbiasedBefore) / 10000) >=
+                1000)
+            return true;
+        LastPowerError() = "SetSuspendState returned without the machine sleeping";
+        return false;
+    }
+    const DWORD error = ::GetLastError();
+    char text[512] = "";
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     text, sizeof text, nullptr);
+    std::string message = text;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    LastPowerError() =
+        "GetLastError " + std::to_string(error) + (message.empty() ? "" : ": " + message);
+    return false;
 }

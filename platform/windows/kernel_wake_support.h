@@ -3,6 +3,7 @@
 // can answer them in place of the system.
 
 #include "platform/kernel/power.h"
+#include "platform/kernel/wake_facts.h"
 #include "platform/kernel/wake_support.h"
 
 #include <windows.h>
@@ -16,6 +17,9 @@ struct TPowerApi {
     BOOL(WINAPI* GetPowerStatus)(SYSTEM_POWER_STATUS*) = nullptr;
     // powrprof.dll, Windows 2000 on.
     BOOLEAN(WINAPI* GetPwrCapabilities)(SYSTEM_POWER_CAPABILITIES*) = nullptr;
+    // advapi32, for the hibernation file's kind (HiberFileType under the
+    // Power key: 1 reduced, 2 full).
+    LSTATUS(WINAPI* GetRegValue)(HKEY, LPCSTR, LPCSTR, DWORD, LPDWORD, PVOID, LPDWORD) = nullptr;
 };
 
 // The system's own calls; powrprof.dll stays loaded for the process's life.
@@ -33,3 +37,7 @@ bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities);
 // that cannot be read refuses nothing. Also whether the machine sleeps in
 // Modern Standby, and then whether it can hibernate.
 TWakeSupport QueryWakeTimerSetting(const TPowerApi& api);
+
+// What --check-wake reports, read through `api`; the probe of the resume
+// option is the caller's.
+TWindowsWakeFacts ReadWindowsWakeFacts(const TPowerApi& api);

@@ -112,11 +112,14 @@ public:
         return sys_ / "class/rtc" / rtc / "wakealarm";
     }
 
-    // A clock with a wake alarm holding `alarm` ("" when unset).
-    void AddRtc(const char* name, const std::string& alarm, const char* hctosys = nullptr) {
+    // A clock with a wake alarm holding `alarm` ("" when unset), whose
+    // device's power/wakeup is `wakeup`.
+    void AddRtc(const char* name, const std::string& alarm, const char* hctosys = nullptr,
+                const char* wakeup = "enabled") {
         const fs::path dir = sys_ / "class/rtc" / name;
-        fs::create_directories(dir);
+        fs::create_directories(dir / "device/power");
         WriteFileBytes(dir / "wakealarm", alarm);
+        WriteFileBytes(dir / "device/power/wakeup", std::string(wakeup) + "\n");
         if (hctosys)
             WriteFileBytes(dir / "hctosys", std::string(hctosys) + "\n");
     }
@@ -699,7 +702,7 @@ TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
          "no wake moment published"},
         {"no clock", "hybrid-sleep",
          [&](SleepHookTree& tree) { tree.Publish(UserA, Line(now + 3600)); }, "", "failed", 0,
-         false, "no real-time clock with a wake alarm"},
+         false, "no real-time clock with a wake alarm that may wake the machine"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1321,7 +1324,7 @@ TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
         SCOPED_TRACE("no real-time clock");
         SleepHookTree tree;
         tree.Publish(UserA, Line(now + 3600));
-        EXPECT_NE(RunOk(tree, "pre").find("no real-time clock with a wake alarm"),
+        EXPECT_NE(RunOk(tree, "pre").find("has a wake alarm and may wake the machine"),
                   std::string::npos);
     }
     {
@@ -1405,15 +1408,23 @@ TEST(SleepHook, TheClockThatWakesTheMachineInItsOwnTime) {
         EXPECT_LE(set, now + 4 * 3600);
     }
     {
-        SCOPED_TRACE("a clock the kernel will not let wake the machine is armed, and said so");
+        SCOPED_TRACE("of two clocks only the second may wake the machine: it is the one set, "
+                     "though the first set the system time");
         SleepHookTree tree;
-        tree.AddRtc("rtc0", "");
-        const fs::path power = tree.Alarm().parent_path() / "device/power";
-        fs::create_directories(power);
-        WriteFileBytes(power / "wakeup", "disabled\n");
+        tree.AddRtc("rtc0", "", "1", "disabled");
+        tree.AddRtc("rtc1", "", "0");
         tree.Publish(UserA, Line(now + 3600));
-        EXPECT_NE(RunOk(tree, "pre").find("rtc0 may not wake the machine"), std::string::npos);
-        EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
+        RunOk(tree, "pre");
+        EXPECT_EQ(Read(tree.Alarm("rtc1")), Line(now + 3600));
+        EXPECT_EQ(Read(tree.Alarm("rtc0")), "");
+    }
+    {
+        SCOPED_TRACE("no clock the kernel will let wake the machine: none is set, and said so");
+        SleepHookTree tree;
+        tree.AddRtc("rtc0", "", nullptr, "disabled");
+        tree.Publish(UserA, Line(now + 3600));
+        EXPECT_NE(RunOk(tree, "pre").find("may wake the machine"), std::string::npos);
+        EXPECT_EQ(Read(tree.Alarm()), "");
     }
     {
         SCOPED_TRACE("a clock a tick ahead of the system's keeps UTC: the alarm is not late");

@@ -258,6 +258,105 @@ scenario_hook_wakes() {
     grep zornik-sleep-hook /tmp/syslog | sed 's/^.*zornik-sleep-hook/ZK note hook/'
 }
 
+# The guest's system bus with the logind stand-in, which suspends the guest
+# as logind and systemd-sleep would, running the sleep hooks around it.
+start_bus() {
+    [ -S /run/dbus/system_bus_socket ] && return 0
+    mkdir -p /run/dbus
+    dbus-daemon --config-file=/etc/dbus-1/guest-system.conf --fork --nopidfile ||
+        { fail "the system bus did not start"; return 1; }
+    /opt/build/vm_logind >/tmp/vm_logind.log 2>&1 &
+    wait_until 30 grep -q ready /tmp/vm_logind.log ||
+        { fail "the logind stand-in did not start: $(cat /tmp/vm_logind.log)"; return 1; }
+}
+
+# zornik_as_sleeper <LANG> <argument...>: the package's program as the plain
+# user, from a script (its output is a file), on the guest's system bus.
+zornik_as_sleeper() {
+    local lang=$1
+    shift
+    mkdir -p /run/user/1000 && chown sleeper:sleeper /run/user/1000 && chmod 700 /run/user/1000
+    (cd /home/sleeper && setpriv --reuid=1000 --regid=1000 --clear-groups \
+        env -i PATH="$PATH" LANG="$lang" HOME=/home/sleeper XDG_RUNTIME_DIR=/run/user/1000 \
+        DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket /usr/bin/zornik "$@")
+}
+
+# wake_command <LANG> <status wanted> <text wanted or ""> <argument...>: runs
+# it, shows what it said and checks its status and text.
+wake_command() {
+    local lang=$1 want=$2 text=$3 rc
+    shift 3
+    zornik_as_sleeper "$lang" "$@" >/tmp/command.out 2>&1
+    rc=$?
+    report note "zornik $* (LANG=$lang) -> exit $rc:"
+    sed 's/^/ZK note | /' /tmp/command.out
+    [ "$rc" -eq "$want" ] || fail "zornik $* (LANG=$lang) exited $rc, not $want"
+    [ -z "$text" ] || grep -q "$text" /tmp/command.out || fail "zornik $* (LANG=$lang) did not say '$text'"
+}
+
+# With the package's hook: the check says the machine can be woken, and the
+# test wake is woken by its alarm, while a running program's wake switch,
+# armed for later, keeps its moment for the next sleep.
+scenario_test_wake_hook() {
+    SCENARIO=4
+    report begin 4
+    start_bus || return 1
+    local dir=/home/sleeper
+    mkdir -p "$dir"
+    local later=$(($(now) + 900))
+    printf '%s\r\n23:30:00\r\n' "$(local_time "$later")" >"$dir/Times.dyx"
+    printf '#EXTM3U\n' >"$dir/PlayList.m3u"
+    chown -R sleeper:sleeper "$dir"
+    start_program sleeper "$dir" /usr/bin/zornik
+    tick_wake_switch || return 1
+    local published=/run/user/1000/zornik/wake
+    wait_until 60 eval '[ "$(cat $published 2>/dev/null)" = "$later" ]' ||
+        { fail "the running program did not publish $later"; return 1; }
+    local lang
+    for lang in C.UTF-8 ru_RU.UTF-8; do
+        wake_command "$lang" 0 "" --check-wake
+    done
+    for lang in C.UTF-8 ru_RU.UTF-8; do
+        report sleep 100
+        local text=""
+        [ "$lang" = C.UTF-8 ] && text="woke by its alarm"
+        wake_command "$lang" 0 "$text" --test-wake 40
+        report resumed
+        [ "$(cat $published 2>/dev/null)" = "$later" ] ||
+            fail "after the test wake $published holds '$(cat $published 2>&1)', not the running program's $later"
+    done
+    kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the running program ended"
+    sleep_hook pre suspend
+    alarm_at "$later" ||
+        fail "at the next sleep the RTC's alarm is '$(wake_alarm)', not the running program's $later"
+    sleep_hook post suspend
+    stop_program
+    grep zornik-sleep-hook /tmp/syslog | tail -n 12 | sed 's/^.*zornik-sleep-hook/ZK note hook/'
+}
+
+# Without the hook nothing sets the clock for a plain user: the check says
+# so, and the test wake is ended from outside 40 s after its moment.
+scenario_test_wake_no_hook() {
+    SCENARIO=5
+    report begin 5
+    start_bus || return 1
+    mkdir -p /home/sleeper && chown sleeper:sleeper /home/sleeper
+    local hook=/usr/lib/systemd/system-sleep/zornik-sleep-hook
+    mv "$hook" /tmp/hook.aside
+    local lang
+    for lang in C.UTF-8 ru_RU.UTF-8; do
+        wake_command "$lang" 1 "" --check-wake
+    done
+    for lang in C.UTF-8 ru_RU.UTF-8; do
+        report sleep 80
+        local text=""
+        [ "$lang" = C.UTF-8 ] && text="not by its alarm"
+        wake_command "$lang" 1 "$text" --test-wake 40
+        report resumed
+    done
+    mv /tmp/hook.aside "$hook"
+}
+
 wait_until 60 xdpy_up || { SCENARIO=0 fail "Xvfb did not start: $(cat /tmp/xvfb.log)"; }
 report note "guest up: $(uname -r), $(date '+%F %T %Z')"
 # A kernel parameter ZK_SCENARIOS=a,b picks scenarios when debugging.

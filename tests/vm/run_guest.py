@@ -21,14 +21,19 @@ import tempfile
 import time
 
 # How long the whole run may take, boot included, on a loaded machine.
-RUN_LIMIT = int(os.environ.get("ZORNIK_VM_LIMIT", "900"))
+RUN_LIMIT = int(os.environ.get("ZORNIK_VM_LIMIT", "1500"))
 
 TITLES = {
     "1": "root, the program's own wake timer",
     "2": "plain user, the package's program and sleep hook, asleep 30 s before the moment",
     "3": "wake switch clear, an RTC alarm set directly later",
+    "4": "zornik --check-wake and --test-wake 40 with the package's hook",
+    "5": "zornik --check-wake and --test-wake 40 without the hook",
 }
-NAMES = {"program_wakes": "1", "hook_wakes": "2", "switch_clear": "3"}
+NAMES = {"program_wakes": "1", "hook_wakes": "2", "switch_clear": "3",
+         "test_wake_hook": "4", "test_wake_no_hook": "5"}
+# Scenarios that judge themselves in the guest: only their failures count.
+SELF_JUDGED = {"4", "5"}
 
 
 def qmp_wakeup(path):
@@ -138,7 +143,12 @@ def judge(events, ended, wanted):
     if not ended:
         failures.append("the guest did not finish its scenarios")
 
+    begun = {line.split()[2] for _, line in events if line.split()[1] == "begin"}
     for scenario in wanted:
+        if scenario in SELF_JUDGED:
+            if scenario not in begun:
+                failures.append(f"scenario {scenario}: did not run")
+            continue
         values = figures.get(scenario)
         if values is None:
             if not any(f.startswith(f"scenario {scenario}:") for f in failures):

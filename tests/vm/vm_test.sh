@@ -19,6 +19,7 @@ vm="$src/build/vm"
 for tool in qemu-system-x86_64 cpio strip dpkg-deb apt-get Xvfb xkbcomp xdotool; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
+[ -x "$build/tests/vm_logind" ] || { echo "FAIL: no $build/tests/vm_logind (build the linux preset)" >&2; exit 1; }
 busybox=/bin/busybox
 # The guest's shell tools come from the busybox that needs no library.
 [ -x "$busybox" ] && ! ldd "$busybox" >/dev/null 2>&1 ||
@@ -122,6 +123,25 @@ copy_program "$package_root$hook" "$hook"
 tmpfiles=/usr/lib/tmpfiles.d/zornik-sleep-hook.conf
 mkdir -p "$root$(dirname "$tmpfiles")"
 cp "$package_root$tmpfiles" "$root$tmpfiles"
+# The guest's system bus and a stand-in for logind on it, for --test-wake.
+copy_program /usr/bin/dbus-daemon
+copy_program "$build/tests/vm_logind" /opt/build/vm_logind
+mkdir -p "$root/etc/dbus-1"
+cat >"$root/etc/dbus-1/guest-system.conf" <<'EOF2'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+EOF2
 # What the program loads by name at run time: the X platform plugin, D-Bus.
 copy_program "$multiarch/qt6/plugins/platforms/libqxcb.so"
 copy_program "$multiarch/libdbus-1.so.3"
@@ -149,6 +169,6 @@ echo "-- packing the RAM root"
 mv "$vm/initramfs.cpio.tmp" "$vm/initramfs.cpio"
 rm -rf "$root"
 
-scenarios=switch_clear,program_wakes,hook_wakes
+scenarios=switch_clear,program_wakes,hook_wakes,test_wake_hook,test_wake_no_hook
 /usr/bin/python3 "$here/run_guest.py" "$kernel" "$vm/initramfs.cpio" "$vm/console.log" \
     "${ZORNIK_VM_SCENARIOS:-$scenarios}"
