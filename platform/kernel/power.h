@@ -64,6 +64,9 @@ struct TPwrCapabilities {
     // a sleep that is therefore unavailable.
     bool PasswordAsked = false;
     bool NotPermitted = false;
+    // The deepest state the real-time clock wakes from (SYSTEM_POWER_STATE:
+    // 1 working, 2 S1, 3 S2, 4 S3, 5 S4); 0 when unknown.
+    unsigned RtcWake = 0;
 
     // Hibernation can be asked for now.
     bool CanHibernate() const {

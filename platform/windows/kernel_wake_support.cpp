@@ -93,6 +93,16 @@ bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities) {
     // HiberFileType. Older systems leave them zero.
     capabilities.AoAc = system.spare2[2] != 0;
     capabilities.HiberFileType = system.spare3[0];
+    // Where the structure does not say, the setting that powercfg keeps.
+    DWORD type = 0;
+    DWORD size = sizeof type;
+    if (!capabilities.HiberFileType && api.GetRegValue &&
+        api.GetRegValue(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Power",
+                        "HiberFileType", RRF_RT_REG_DWORD, nullptr, &type,
+                        &size) == ERROR_SUCCESS &&
+        type <= 0xff)
+        capabilities.HiberFileType = static_cast<unsigned char>(type);
+    capabilities.RtcWake = static_cast<unsigned>(system.RtcWake);
     return true;
 }
 
@@ -153,21 +163,19 @@ TWindowsWakeFacts ReadWindowsWakeFacts(const TPowerApi& api) {
                        : status.ACLineStatus == kOnMains ? TPowerSource::Mains
                                                          : TPowerSource::Unknown;
     }
-    SYSTEM_POWER_CAPABILITIES system{};
-    if (api.GetPwrCapabilities && api.GetPwrCapabilities(&system)) {
+    // The same reading as the hibernate button's, so that the report and
+    // the button agree.
+    TPwrCapabilities capabilities;
+    if (ReadPwrCapabilities(api, capabilities)) {
         facts.CapabilitiesRead = true;
-        facts.SystemS3 = system.SystemS3 != 0;
-        facts.SystemS4 = system.SystemS4 != 0;
-        facts.HiberFilePresent = system.HiberFilePresent != 0;
-        facts.AoAc = system.spare2[2] != 0;
-        facts.RtcWake = static_cast<unsigned>(system.RtcWake);
+        facts.SystemS3 = capabilities.SystemS3;
+        facts.SystemS4 = capabilities.SystemS4;
+        facts.HiberFilePresent = capabilities.HiberFilePresent;
+        facts.AoAc = capabilities.AoAc;
+        facts.RtcWake = capabilities.RtcWake;
+        if (capabilities.HiberFileType)
+            facts.HiberFileType = capabilities.HiberFileType;
     }
-    DWORD type = 0;
-    DWORD size = sizeof type;
-    if (api.GetRegValue &&
-        api.GetRegValue(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Power",
-                        "HiberFileType", RRF_RT_REG_DWORD, nullptr, &type, &size) == ERROR_SUCCESS)
-        facts.HiberFileType = type;
     return facts;
 }
 
