@@ -58,8 +58,15 @@ int main() {
     if (!applicationWindow.Handle())
         return 1;
     applicationWindow.AddToolWindowStyle();
-    // The regional formats are read again whenever Windows announces a change.
-    applicationWindow.OnRegionalSettingsChange = [] { LoadFormatSettings(); };
+    // The regional formats are read again whenever Windows announces a
+    // change, and the date pickers show the new short date.
+    TForm1* shown = nullptr;
+    applicationWindow.OnRegionalSettingsChange = [&shown] {
+        LoadFormatSettings();
+        if (shown)
+            for (TDateTimePicker* picker : {shown->DateTimePicker2, shown->DateTimePicker4})
+                picker->FormatSettingsChanged();
+    };
 
     {
         const TComScope com;
@@ -79,7 +86,9 @@ int main() {
         std::unique_ptr<TForm1> form = CreateForm1();
         {
             TWin32FormView view(*form, applicationWindow.Handle());
+            shown = form.get();
             application.Run();
+            shown = nullptr;
         }
         // Destroying the window destroys its components: the timer stops and
         // the scheduler ends its worker.

@@ -120,7 +120,8 @@ const std::vector<TControlResource>& Form1Controls() {
          .Hint = TrNoop("Дата пробуждения"),
          .Font = kPickerFont,
          .Kind = dtkDate,
-         .Format = "dd.MM.yyyy",
+         // The user's short date format, as the hints write the date.
+         .Format = "",
          .DateTime = k0745,
          .OnChange = &TForm1::DateTimePicker1Change},
         {.Name = "DateTimePicker4",
@@ -131,7 +132,8 @@ const std::vector<TControlResource>& Form1Controls() {
          .Hint = TrNoop("Дата засыпания"),
          .Font = kPickerFont,
          .Kind = dtkDate,
-         .Format = "dd.MM.yyyy",
+         // The user's short date format, as the hints write the date.
+         .Format = "",
          .DateTime = k0745,
          .OnChange = &TForm1::DateTimePicker3Change},
         {.Name = "Panel4",

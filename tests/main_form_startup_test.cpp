@@ -123,7 +123,9 @@ TEST_F(StartupTest, WindowAndControlsCarryTheStoredSettings) {
     EXPECT_EQ(f.CheckBox2->Color(), clYellow);
     EXPECT_EQ(f.CheckBox2->Font().Color, clRed);
     EXPECT_EQ(f.DateTimePicker4->Kind(), dtkDate);
-    EXPECT_EQ(f.DateTimePicker4->Format(), "dd.MM.yyyy");
+    // No format of its own: the user's short date, as the hints write it.
+    EXPECT_EQ(f.DateTimePicker4->Format(), "");
+    EXPECT_EQ(f.DateTimePicker4->DisplayFormat(), "dd'.'MM'.'yyyy");
     EXPECT_EQ(f.DateTimePicker3->Kind(), dtkTime);
     EXPECT_EQ(f.DateTimePicker3->Format(), "HH:mm");
     EXPECT_TRUE(f.DateTimePicker3->Font().Bold);

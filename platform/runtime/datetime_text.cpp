@@ -142,18 +142,32 @@ std::string TimeToStr(TDateTime value) {
     return TimeToStr(value, FormatSettings());
 }
 
-std::string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+namespace {
+
+std::string TimeText(TDateTime value, const TFormatSettings& fs, bool seconds) {
     const TSystemTime st = DateTimeToSystemTime(value);
     int hour = st.Hour;
     if (fs.TwelveHour)
         hour = hour % 12 == 0 ? 12 : hour % 12;
-    std::string text = Digits(hour, fs.HourLeadingZero ? 2 : 1) + fs.TimeSeparator +
-                       Digits(st.Minute, 2) + fs.TimeSeparator + Digits(st.Second, 2);
+    std::string text =
+        Digits(hour, fs.HourLeadingZero ? 2 : 1) + fs.TimeSeparator + Digits(st.Minute, 2);
+    if (seconds)
+        text += fs.TimeSeparator + Digits(st.Second, 2);
     if (fs.TwelveHour) {
         const std::string& marker = st.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
         text = fs.MarkerFirst ? marker + " " + text : text + " " + marker;
     }
     return text;
+}
+
+} // namespace
+
+std::string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+    return TimeText(value, fs, true);
+}
+
+std::string HourMinuteToStr(TDateTime value, const TFormatSettings& fs) {
+    return TimeText(value, fs, false);
 }
 
 TDateTime StrToTime(const std::string& text) {
@@ -228,4 +242,58 @@ std::string DateToStr(TDateTime value) {
 
 std::string FormatDateTime(const std::string& format, TDateTime value) {
     return FormatPattern(format, value, FormatSettings().DateSeparator);
+}
+
+std::string ShortDateDisplayPattern(const TFormatSettings& fs) {
+    const std::string_view format = fs.ShortDateFormat;
+    std::string literal, out;
+    const auto flush = [&] {
+        if (literal.empty())
+            return;
+        out += '\'';
+        for (char c : literal)
+            out += c == '\'' ? std::string("''") : std::string(1, c);
+        out += '\'';
+        literal.clear();
+    };
+    std::size_t i = 0;
+    while (i < format.size()) {
+        const char c = format[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = format.find(c, i + 1);
+            const std::size_t stop = close == std::string_view::npos ? format.size() : close;
+            literal.append(format.substr(i + 1, stop - i - 1));
+            i = stop == format.size() ? stop : stop + 1;
+            continue;
+        }
+        std::size_t run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const char* field = nullptr;
+        switch (lower) {
+        case 'd':
+            field = run >= 2 ? "dd" : "d";
+            break;
+        case 'm':
+            field = run >= 2 ? "MM" : "M";
+            break;
+        case 'y':
+            field = run <= 2 ? "yy" : "yyyy";
+            break;
+        case '/':
+            literal.append(run, fs.DateSeparator);
+            break;
+        default:
+            // Letters would be read as fields by the controls: kept as text.
+            literal.append(run, c);
+        }
+        if (field) {
+            flush();
+            out += field;
+        }
+        i += run;
+    }
+    flush();
+    return out;
 }
