@@ -1,6 +1,7 @@
 // The Linux desktop program: the window on Qt 6, power actions through logind.
 
 #include "main_window/main_form.h"
+#include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     TQtDesktop desktop;
     TApplication application(loop, desktop);
     Application = &application;
-    application.Title = "Зорник";
+    application.Title = Tr("Зорник");
 
     std::unique_ptr<TForm1> form;
     {

@@ -2,6 +2,7 @@
 // Windows power calls.
 
 #include "main_window/main_form.h"
+#include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -76,7 +77,7 @@ int main() {
         TWin32Desktop desktop(applicationWindow.Handle());
         TApplication application(loop, desktop);
         Application = &application;
-        application.Title = "Зорник";
+        application.Title = Tr("Зорник");
         applicationWindow.SetTitle(application.Title);
 
         const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();

@@ -1,6 +1,7 @@
 #include "main_window/form_resource.h"
 #include "main_window/main_form.h"
 #include "platform/runtime/calendar.h"
+#include "platform/runtime/language.h"
 #include "tests/support/form_fixture.h"
 
 #include <gmock/gmock.h>
@@ -89,6 +90,18 @@ TEST_F(StartupTest, DockedTopFollowsThePrimaryScreen) {
     Desktop().SetPrimaryScreenHeight(1080);
     TForm1& f = Start();
     EXPECT_EQ(f.Top(), 1032);
+}
+
+// An English-speaking user finds the program as "Zornik"; a Russian-speaking
+// one as "Зорник".
+TEST_F(StartupTest, TheNameFollowsTheUserLanguage) {
+    UserLanguage() = TLanguage::English;
+    TForm1& f = Start();
+    EXPECT_EQ(f.Caption(), "Zornik - 2008");
+    f.CheckBox1->UserClick();
+    f.CheckBox1->UserClick();
+    EXPECT_EQ(f.Panel4->Hint(), "Zornik-2008");
+    UserLanguage() = TLanguage::Russian;
 }
 
 TEST_F(StartupTest, WindowAndControlsCarryTheStoredSettings) {
