@@ -11,6 +11,10 @@
  *                                   title
  *   installer_probe close           asks every program window to close and
  *                                   waits until those programs have ended
+ *   installer_probe press TEXT      waits up to 30 s for a visible window
+ *                                   titled with "Zornik" that has an enabled
+ *                                   button TEXT, prints its title and its
+ *                                   controls' texts, and clicks the button
  * Output is UTF-8. */
 #define COBJMACROS
 #include <windows.h>
@@ -23,7 +27,7 @@
 #include <wchar.h>
 
 static void print(const wchar_t* label, const wchar_t* text) {
-    char utf8[4 * MAX_PATH];
+    char utf8[8192];
     WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
     printf("%ls%s\n", label, utf8);
 }
@@ -126,6 +130,67 @@ static BOOL CALLBACK closeWindow(HWND hwnd, LPARAM unused) {
     return TRUE;
 }
 
+typedef struct {
+    const wchar_t* button;
+    HWND dialog, found;
+} TPress;
+
+static BOOL CALLBACK findButton(HWND child, LPARAM p) {
+    TPress* press = (TPress*)p;
+    wchar_t cls[32], text[256];
+    GetClassNameW(child, cls, 32);
+    GetWindowTextW(child, text, 256);
+    if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(child) && IsWindowEnabled(child) &&
+        wcscmp(text, press->button) == 0) {
+        press->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK findDialog(HWND hwnd, LPARAM p) {
+    TPress* press = (TPress*)p;
+    wchar_t title[256];
+    if (!IsWindowVisible(hwnd))
+        return TRUE;
+    GetWindowTextW(hwnd, title, 256);
+    if (!wcsstr(title, L"Zornik"))
+        return TRUE;
+    EnumChildWindows(hwnd, findButton, p);
+    if (!press->found)
+        return TRUE;
+    press->dialog = hwnd;
+    return FALSE;
+}
+
+static BOOL CALLBACK printChild(HWND child, LPARAM unused) {
+    wchar_t text[2048];
+    (void)unused;
+    if (IsWindowVisible(child) && GetWindowTextW(child, text, 2048) > 0)
+        print(L"  ", text);
+    return TRUE;
+}
+
+static int pressButton(const wchar_t* button) {
+    int i;
+    for (i = 0; i < 300; ++i) {
+        TPress press = {button, NULL, NULL};
+        EnumWindows(findDialog, (LPARAM)&press);
+        if (press.found) {
+            wchar_t title[256];
+            GetWindowTextW(press.dialog, title, 256);
+            print(L"", title);
+            EnumChildWindows(press.dialog, printChild, 0);
+            /* Posted: the click may open a modal box that waits for the
+             * next press. */
+            PostMessageW(press.found, BM_CLICK, 0, 0);
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && wcscmp(argv[1], L"env") == 0) {
         const wchar_t* value = _wgetenv(argv[2]);
@@ -147,8 +212,10 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(closeWindow, 0);
         return 0;
     }
+    if (argc == 3 && wcscmp(argv[1], L"press") == 0)
+        return pressButton(argv[2]);
     fputs("usage: installer_probe env NAME | lnk FILE | start EXE DIR | run EXE DIR | windows | "
-          "close\n",
+          "close | press TEXT\n",
           stderr);
     return 64;
 }
