@@ -182,54 +182,65 @@ TDateTime StrToTime(const std::string& text, const TFormatSettings& settings) {
 
 namespace {
 
-// Formats one pattern; `dateSeparator` replaces '/'.
-std::string FormatPattern(std::string_view format, TDateTime value, char dateSeparator) {
-    const TSystemTime st = DateTimeToSystemTime(value);
-    std::string out;
+// Walks a pattern: the text of each quoted part goes to `text`, each run of
+// one character to `field`, with the character in lower case, the
+// character itself and the run's length.
+template <class Text, class Field>
+void WalkPattern(std::string_view format, Text text, Field field) {
     std::size_t i = 0;
     while (i < format.size()) {
         const char c = format[i];
         if (c == '\'' || c == '"') {
             const std::size_t close = format.find(c, i + 1);
             const std::size_t stop = close == std::string_view::npos ? format.size() : close;
-            out.append(format.substr(i + 1, stop - i - 1));
+            text(format.substr(i + 1, stop - i - 1));
             i = stop == format.size() ? stop : stop + 1;
             continue;
         }
-        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         std::size_t run = 1;
         while (i + run < format.size() && format[i + run] == c)
             ++run;
-        switch (lower) {
-        case 'd':
-            out += Digits(st.Day, run >= 2 ? 2 : 1);
-            break;
-        case 'm':
-            out += Digits(st.Month, run >= 2 ? 2 : 1);
-            break;
-        case 'y':
-            out += run <= 2 ? Digits(st.Year % 100, 2) : Digits(st.Year, 4);
-            break;
-        case 'h':
-            out += Digits(st.Hour, run >= 2 ? 2 : 1);
-            break;
-        case 'n':
-            out += Digits(st.Minute, run >= 2 ? 2 : 1);
-            break;
-        case 's':
-            out += Digits(st.Second, run >= 2 ? 2 : 1);
-            break;
-        case 'z':
-            out += Digits(st.Milliseconds, run >= 3 ? 3 : 1);
-            break;
-        case '/':
-            out.append(run, dateSeparator);
-            break;
-        default:
-            out.append(run, c);
-        }
+        field(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), c, run);
         i += run;
     }
+}
+
+// Formats one pattern; `dateSeparator` replaces '/'.
+std::string FormatPattern(std::string_view format, TDateTime value, char dateSeparator) {
+    const TSystemTime st = DateTimeToSystemTime(value);
+    std::string out;
+    WalkPattern(
+        format, [&](std::string_view text) { out.append(text); },
+        [&](char lower, char c, std::size_t run) {
+            switch (lower) {
+            case 'd':
+                out += Digits(st.Day, run >= 2 ? 2 : 1);
+                break;
+            case 'm':
+                out += Digits(st.Month, run >= 2 ? 2 : 1);
+                break;
+            case 'y':
+                out += run <= 2 ? Digits(st.Year % 100, 2) : Digits(st.Year, 4);
+                break;
+            case 'h':
+                out += Digits(st.Hour, run >= 2 ? 2 : 1);
+                break;
+            case 'n':
+                out += Digits(st.Minute, run >= 2 ? 2 : 1);
+                break;
+            case 's':
+                out += Digits(st.Second, run >= 2 ? 2 : 1);
+                break;
+            case 'z':
+                out += Digits(st.Milliseconds, run >= 3 ? 3 : 1);
+                break;
+            case '/':
+                out.append(run, dateSeparator);
+                break;
+            default:
+                out.append(run, c);
+            }
+        });
     return out;
 }
 
@@ -245,7 +256,6 @@ std::string FormatDateTime(const std::string& format, TDateTime value) {
 }
 
 std::string ShortDateDisplayPattern(const TFormatSettings& fs) {
-    const std::string_view format = fs.ShortDateFormat;
     std::string literal, out;
     const auto flush = [&] {
         if (literal.empty())
@@ -256,44 +266,32 @@ std::string ShortDateDisplayPattern(const TFormatSettings& fs) {
         out += '\'';
         literal.clear();
     };
-    std::size_t i = 0;
-    while (i < format.size()) {
-        const char c = format[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t close = format.find(c, i + 1);
-            const std::size_t stop = close == std::string_view::npos ? format.size() : close;
-            literal.append(format.substr(i + 1, stop - i - 1));
-            i = stop == format.size() ? stop : stop + 1;
-            continue;
-        }
-        std::size_t run = 1;
-        while (i + run < format.size() && format[i + run] == c)
-            ++run;
-        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        const char* field = nullptr;
-        switch (lower) {
-        case 'd':
-            field = run >= 2 ? "dd" : "d";
-            break;
-        case 'm':
-            field = run >= 2 ? "MM" : "M";
-            break;
-        case 'y':
-            field = run <= 2 ? "yy" : "yyyy";
-            break;
-        case '/':
-            literal.append(run, fs.DateSeparator);
-            break;
-        default:
-            // Letters would be read as fields by the controls: kept as text.
-            literal.append(run, c);
-        }
-        if (field) {
-            flush();
-            out += field;
-        }
-        i += run;
-    }
+    WalkPattern(
+        fs.ShortDateFormat, [&](std::string_view text) { literal.append(text); },
+        [&](char lower, char c, std::size_t run) {
+            const char* field = nullptr;
+            switch (lower) {
+            case 'd':
+                field = run >= 2 ? "dd" : "d";
+                break;
+            case 'm':
+                field = run >= 2 ? "MM" : "M";
+                break;
+            case 'y':
+                field = run <= 2 ? "yy" : "yyyy";
+                break;
+            case '/':
+                literal.append(run, fs.DateSeparator);
+                break;
+            default:
+                // Letters would be read as fields by the controls: kept as text.
+                literal.append(run, c);
+            }
+            if (field) {
+                flush();
+                out += field;
+            }
+        });
     flush();
     return out;
 }
