@@ -154,7 +154,7 @@ done
 echo "Uninstall entry HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zornik:"
 uninstall_entry | tee "$work/entry" | sed 's/^/  /'
 version=$(basename "$zip" | sed -E 's/^zornik-(.*)-x86_64\.zip$/\1/')
-for want in '"DisplayName"="Зорник \\(Zornik\\)"' "\"DisplayVersion\"=\"$version\"" \
+for want in '"DisplayName"="Зорник \(Zornik\)"' "\"DisplayVersion\"=\"$version\"" \
     '"Publisher"="Zornik maintainers"' '"DisplayIcon"=".*\\\\zornik.exe,0"' \
     '"UninstallString"=".*uninstall.exe\\""' '"QuietUninstallString"=".*uninstall.exe\\" /S"' \
     '"EstimatedSize"=dword:0000[0-9a-f]{4}' '"InstallLocation"='; do
@@ -188,19 +188,22 @@ uninstall_entry | grep -qF "\"DisplayVersion\"=\"$version.1\"" || fail "not the 
 [ -f "$u_startup" ] || fail "the upgrade dropped the start at log-on"
 
 step "an interactive upgrade while it runs"
-# press <button text> <what the window must say, or empty>: clicks through
-# the installer's pages by their buttons, as a user does.
+# press <button text, or #id> <what the window must say, or empty>: clicks
+# through the installer's pages by their buttons, as a user does (a message
+# box's OK is #1: its text is in Wine's language).
 press() {
-    probe press "$1" >"$work/page" || fail "no button \"$1\" appeared"
+    local says=()
+    [ -z "$2" ] || says=("$2")
+    probe press "$1" "${says[@]}" >"$work/page" ||
+        fail "no window with a button \"$1\"${2:+ that says: $2}"
     sed 's/^/  /' "$work/page"
-    [ -z "$2" ] || grep -qF -- "$2" "$work/page" || fail "the window with \"$1\" does not say: $2"
 }
 "$wine" "$newer" >/dev/null 2>&1 </dev/null &
 interactive=$!
 press 'I &Agree' ''
 press '&Next >' ''
 press '&Install' ''
-press 'OK' 'Setup will close it and start it again'
+press '#1' 'Setup will close it and start it again'
 grep -qF 'tick it again' "$work/page" || fail "the box does not say that a ticked alarm must be ticked again"
 press '&Finish' 'small square at the bottom-left corner of the screen'
 wait $interactive || fail "the interactive upgrade ended with $?"
@@ -292,7 +295,7 @@ windows_when '^[0-9]+ ZornikForm ' >/dev/null
 "$wine" "$programs\\uninstall.exe" >/dev/null 2>&1 </dev/null &
 interactive=$!
 press '&Uninstall' ''
-press 'OK' 'Uninstalling closes it'
+press '#1' 'Uninstalling closes it'
 press '&Close' ''
 wait $interactive || :
 for i in $(seq 60); do
