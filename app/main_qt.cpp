@@ -2,6 +2,7 @@
 
 #include "main_window/main_form.h"
 #include "main_window/wake_command.h"
+#include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     TQtDesktop desktop;
     TApplication application(loop, desktop);
     Application = &application;
-    application.Title = "Зорник";
+    application.Title = Tr("Зорник");
 
     std::unique_ptr<TForm1> form;
     {

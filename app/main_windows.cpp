@@ -3,6 +3,7 @@
 
 #include "main_window/main_form.h"
 #include "main_window/wake_command.h"
+#include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -124,8 +125,15 @@ int main(int argc, char** argv) {
     if (!applicationWindow.Handle())
         return 1;
     applicationWindow.AddToolWindowStyle();
-    // The regional formats are read again whenever Windows announces a change.
-    applicationWindow.OnRegionalSettingsChange = [] { LoadFormatSettings(); };
+    // The regional formats are read again whenever Windows announces a
+    // change, and the date pickers show the new short date.
+    TForm1* shown = nullptr;
+    applicationWindow.OnRegionalSettingsChange = [&shown] {
+        LoadFormatSettings();
+        if (shown)
+            for (TDateTimePicker* picker : {shown->DateTimePicker2, shown->DateTimePicker4})
+                picker->FormatSettingsChanged();
+    };
     applicationWindow.SetActivationMessage(TWin32InstanceLock::ActivationMessage());
     instanceLock.Publish(applicationWindow.Handle());
 
@@ -137,7 +145,7 @@ int main(int argc, char** argv) {
         TWin32Desktop desktop(applicationWindow.Handle());
         TApplication application(loop, desktop);
         Application = &application;
-        application.Title = "Зорник";
+        application.Title = Tr("Зорник");
         applicationWindow.SetTitle(application.Title);
 
         const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
@@ -147,7 +155,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<TForm1> form = CreateForm1();
         {
             TWin32FormView view(*form, applicationWindow.Handle());
+            shown = form.get();
             application.Run();
+            shown = nullptr;
         }
         // Destroying the window destroys its components: the timer stops and
         // the scheduler ends its worker.

@@ -11,6 +11,7 @@
 #include "platform/kernel/wait.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/datetime_text.h"
+#include "platform/runtime/formats.h"
 #include "scheduler/pwrAPMUtils.h"
 
 #include <cmath>
@@ -30,9 +31,14 @@ std::function<void(unsigned)>& WakeUpPauseOverride() {
 }
 
 // The first five characters of the time text (UTF-8 aware, though the time
-// texts are ASCII under the usual formats).
+// texts are ASCII under the usual formats): hours and minutes on a 24-hour
+// clock. On a 12-hour clock five characters would drop the half of the day
+// ("11:00" for 23:00): there the hours, minutes and the marker.
 std::string ShortTimeText(TDateTime value) {
-    const std::string text = TimeToStr(value);
+    const TFormatSettings& fs = FormatSettings();
+    if (fs.TwelveHour)
+        return HourMinuteToStr(value, fs);
+    const std::string text = TimeToStr(value, fs);
     std::size_t end = 0;
     for (int chars = 0; chars < 5 && end < text.size(); ++chars) {
         ++end;

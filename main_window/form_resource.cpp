@@ -24,7 +24,7 @@ const TForm1Resource& Form1Resource() {
         .FormStyle = fsStayOnTop,
         .AlphaBlend = true,
         .AlphaBlendValue = 150,
-        .Caption = "Зорник - 2008",
+        .Caption = TrNoop("Зорник - 2008"),
         .ClientWidth = 215,
         .ClientHeight = 38,
         .Left = 193,
@@ -85,7 +85,8 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnContextPopup = &TForm1::Panel1ContextPopup},
         {.Name = "Panel2",
          .Field = &TForm1::Panel2,
-         .AccessibleName = TrNoop("Завершить сеанс (двойной щелчок)"),
+         .AccessibleName =
+             TrNoop("Завершить сеанс (двойной щелчок; все программы закроются без вопросов)"),
          .Bounds = {0, 20, 20, 20},
          .TabOrder = 5,
          .Caption = "Ц",
@@ -94,7 +95,8 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnDblClick = &TForm1::Panel2DblClick},
         {.Name = "Panel3",
          .Field = &TForm1::Panel3,
-         .AccessibleName = TrNoop("Выключить компьютер (двойной щелчок)"),
+         .AccessibleName =
+             TrNoop("Выключить компьютер (двойной щелчок; все программы закроются без вопросов)"),
          .Bounds = {20, 20, 20, 20},
          .TabOrder = 6,
          .Caption = "э",
@@ -120,7 +122,8 @@ const std::vector<TControlResource>& Form1Controls() {
          .Hint = TrNoop("Дата пробуждения"),
          .Font = kPickerFont,
          .Kind = dtkDate,
-         .Format = "dd.MM.yyyy",
+         // The user's short date format, as the hints write the date.
+         .Format = "",
          .DateTime = k0745,
          .OnChange = &TForm1::DateTimePicker1Change},
         {.Name = "DateTimePicker4",
@@ -131,7 +134,8 @@ const std::vector<TControlResource>& Form1Controls() {
          .Hint = TrNoop("Дата засыпания"),
          .Font = kPickerFont,
          .Kind = dtkDate,
-         .Format = "dd.MM.yyyy",
+         // The user's short date format, as the hints write the date.
+         .Format = "",
          .DateTime = k0745,
          .OnChange = &TForm1::DateTimePicker3Change},
         {.Name = "Panel4",
@@ -240,7 +244,7 @@ void LoadForm1(TForm1& form) {
     form.SetFormStyle(f.FormStyle);
     form.SetAlphaBlend(f.AlphaBlend);
     form.SetAlphaBlendValue(f.AlphaBlendValue);
-    form.SetCaption(f.Caption);
+    form.SetCaption(Tr(f.Caption));
     form.SetClientWidth(f.ClientWidth);
     form.SetClientHeight(f.ClientHeight);
     form.SetLeft(f.Left);

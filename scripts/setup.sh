@@ -37,7 +37,7 @@ fi
 # The locales whose regional formats the tests read (a missing one is skipped):
 # markers and separators outside ASCII, 12-hour clocks, zone names in the pattern.
 if [ "${1:-run}" = test ]; then
-    for l in ru_RU en_US zh_CN ja_JP ko_KR el_GR ar_EG hi_IN fr_CA de_DE; do
+    for l in ru_RU en_US en_GB zh_CN ja_JP ko_KR el_GR ar_EG hi_IN fr_CA de_DE; do
         locale -a 2>/dev/null | grep -qix "$l.utf-\?8" || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
     done
 fi

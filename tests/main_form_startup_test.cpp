@@ -1,6 +1,7 @@
 #include "main_window/form_resource.h"
 #include "main_window/main_form.h"
 #include "platform/runtime/calendar.h"
+#include "platform/runtime/language.h"
 #include "tests/support/form_fixture.h"
 
 #include <gmock/gmock.h>
@@ -91,6 +92,18 @@ TEST_F(StartupTest, DockedTopFollowsThePrimaryScreen) {
     EXPECT_EQ(f.Top(), 1032);
 }
 
+// An English-speaking user finds the program as "Zornik"; a Russian-speaking
+// one as "Зорник".
+TEST_F(StartupTest, TheNameFollowsTheUserLanguage) {
+    UserLanguage() = TLanguage::English;
+    TForm1& f = Start();
+    EXPECT_EQ(f.Caption(), "Zornik - 2008");
+    f.CheckBox1->UserClick();
+    f.CheckBox1->UserClick();
+    EXPECT_EQ(f.Panel4->Hint(), "Zornik-2008");
+    UserLanguage() = TLanguage::Russian;
+}
+
 TEST_F(StartupTest, WindowAndControlsCarryTheStoredSettings) {
     TForm1& f = Start();
     EXPECT_EQ(f.Caption(), "Зорник - 2008");
@@ -123,7 +136,9 @@ TEST_F(StartupTest, WindowAndControlsCarryTheStoredSettings) {
     EXPECT_EQ(f.CheckBox2->Color(), clYellow);
     EXPECT_EQ(f.CheckBox2->Font().Color, clRed);
     EXPECT_EQ(f.DateTimePicker4->Kind(), dtkDate);
-    EXPECT_EQ(f.DateTimePicker4->Format(), "dd.MM.yyyy");
+    // No format of its own: the user's short date, as the hints write it.
+    EXPECT_EQ(f.DateTimePicker4->Format(), "");
+    EXPECT_EQ(f.DateTimePicker4->DisplayFormat(), "dd'.'MM'.'yyyy");
     EXPECT_EQ(f.DateTimePicker3->Kind(), dtkTime);
     EXPECT_EQ(f.DateTimePicker3->Format(), "HH:mm");
     EXPECT_TRUE(f.DateTimePicker3->Font().Bold);

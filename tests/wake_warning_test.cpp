@@ -66,7 +66,7 @@ TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
     modern.ModernStandby = true;
     std::string text = WakeWarningText(modern);
     EXPECT_THAT(text, HasSubstr("может не проснуться в назначенное время из ждущего режима."));
-    EXPECT_THAT(text, HasSubstr("Из спящего режима он проснется"));
+    EXPECT_THAT(text, HasSubstr("Из спящего режима (гибернации) он проснется"));
     EXPECT_THAT(text, Not(HasSubstr("powercfg")));
 
     modern.HibernationOff = true;

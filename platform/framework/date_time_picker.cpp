@@ -1,5 +1,8 @@
 #include "platform/framework/date_time_picker.h"
 
+#include "platform/runtime/datetime_text.h"
+#include "platform/runtime/formats.h"
+
 #include <cmath>
 
 namespace {
@@ -22,6 +25,17 @@ void TDateTimePicker::SetKind(TDateTimeKind v) {
         return;
     kind_ = v;
     Notify(TControlProperty::Kind);
+}
+
+std::string TDateTimePicker::DisplayFormat() const {
+    if (!format_.empty())
+        return format_;
+    return kind_ == dtkTime ? "HH:mm:ss" : ShortDateDisplayPattern(FormatSettings());
+}
+
+void TDateTimePicker::FormatSettingsChanged() {
+    if (format_.empty())
+        Notify(TControlProperty::Format);
 }
 
 void TDateTimePicker::SetFormat(const std::string& v) {

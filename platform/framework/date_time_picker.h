@@ -15,13 +15,16 @@ public:
 
     TDateTimeKind Kind() const { return kind_; }
     void SetKind(TDateTimeKind v);
-    // Display format ("HH:mm", "dd.MM.yyyy"); display only.
+    // Display format ("HH:mm", "dd.MM.yyyy"); display only. Empty: the
+    // kind's own, for a date the user's short date format.
     const std::string& Format() const { return format_; }
     void SetFormat(const std::string& v);
-    // The pattern a view displays: Format, or the kind's own when it is empty.
-    std::string DisplayFormat() const {
-        return !format_.empty() ? format_ : kind_ == dtkTime ? "HH:mm:ss" : "dd.MM.yyyy";
-    }
+    // The pattern a view displays: d dd M MM yy yyyy H HH mm ss, other text
+    // in single quotes, as both toolkits' date controls read it.
+    std::string DisplayFormat() const;
+    // The user's regional formats changed: a view that shows the kind's own
+    // format shows it anew.
+    void FormatSettingsChanged();
 
     // Each read gives the whole moment.
     TDateTime DateTime() const { return dateTime_; }

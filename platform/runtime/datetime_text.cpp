@@ -142,18 +142,32 @@ std::string TimeToStr(TDateTime value) {
     return TimeToStr(value, FormatSettings());
 }
 
-std::string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+namespace {
+
+std::string TimeText(TDateTime value, const TFormatSettings& fs, bool seconds) {
     const TSystemTime st = DateTimeToSystemTime(value);
     int hour = st.Hour;
     if (fs.TwelveHour)
         hour = hour % 12 == 0 ? 12 : hour % 12;
-    std::string text = Digits(hour, fs.HourLeadingZero ? 2 : 1) + fs.TimeSeparator +
-                       Digits(st.Minute, 2) + fs.TimeSeparator + Digits(st.Second, 2);
+    std::string text =
+        Digits(hour, fs.HourLeadingZero ? 2 : 1) + fs.TimeSeparator + Digits(st.Minute, 2);
+    if (seconds)
+        text += fs.TimeSeparator + Digits(st.Second, 2);
     if (fs.TwelveHour) {
         const std::string& marker = st.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
         text = fs.MarkerFirst ? marker + " " + text : text + " " + marker;
     }
     return text;
+}
+
+} // namespace
+
+std::string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+    return TimeText(value, fs, true);
+}
+
+std::string HourMinuteToStr(TDateTime value, const TFormatSettings& fs) {
+    return TimeText(value, fs, false);
 }
 
 TDateTime StrToTime(const std::string& text) {
@@ -168,54 +182,65 @@ TDateTime StrToTime(const std::string& text, const TFormatSettings& settings) {
 
 namespace {
 
-// Formats one pattern; `dateSeparator` replaces '/'.
-std::string FormatPattern(std::string_view format, TDateTime value, char dateSeparator) {
-    const TSystemTime st = DateTimeToSystemTime(value);
-    std::string out;
+// Walks a pattern: the text of each quoted part goes to `text`, each run of
+// one character to `field`, with the character in lower case, the
+// character itself and the run's length.
+template <class Text, class Field>
+void WalkPattern(std::string_view format, Text text, Field field) {
     std::size_t i = 0;
     while (i < format.size()) {
         const char c = format[i];
         if (c == '\'' || c == '"') {
             const std::size_t close = format.find(c, i + 1);
             const std::size_t stop = close == std::string_view::npos ? format.size() : close;
-            out.append(format.substr(i + 1, stop - i - 1));
+            text(format.substr(i + 1, stop - i - 1));
             i = stop == format.size() ? stop : stop + 1;
             continue;
         }
-        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         std::size_t run = 1;
         while (i + run < format.size() && format[i + run] == c)
             ++run;
-        switch (lower) {
-        case 'd':
-            out += Digits(st.Day, run >= 2 ? 2 : 1);
-            break;
-        case 'm':
-            out += Digits(st.Month, run >= 2 ? 2 : 1);
-            break;
-        case 'y':
-            out += run <= 2 ? Digits(st.Year % 100, 2) : Digits(st.Year, 4);
-            break;
-        case 'h':
-            out += Digits(st.Hour, run >= 2 ? 2 : 1);
-            break;
-        case 'n':
-            out += Digits(st.Minute, run >= 2 ? 2 : 1);
-            break;
-        case 's':
-            out += Digits(st.Second, run >= 2 ? 2 : 1);
-            break;
-        case 'z':
-            out += Digits(st.Milliseconds, run >= 3 ? 3 : 1);
-            break;
-        case '/':
-            out.append(run, dateSeparator);
-            break;
-        default:
-            out.append(run, c);
-        }
+        field(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), c, run);
         i += run;
     }
+}
+
+// Formats one pattern; `dateSeparator` replaces '/'.
+std::string FormatPattern(std::string_view format, TDateTime value, char dateSeparator) {
+    const TSystemTime st = DateTimeToSystemTime(value);
+    std::string out;
+    WalkPattern(
+        format, [&](std::string_view text) { out.append(text); },
+        [&](char lower, char c, std::size_t run) {
+            switch (lower) {
+            case 'd':
+                out += Digits(st.Day, run >= 2 ? 2 : 1);
+                break;
+            case 'm':
+                out += Digits(st.Month, run >= 2 ? 2 : 1);
+                break;
+            case 'y':
+                out += run <= 2 ? Digits(st.Year % 100, 2) : Digits(st.Year, 4);
+                break;
+            case 'h':
+                out += Digits(st.Hour, run >= 2 ? 2 : 1);
+                break;
+            case 'n':
+                out += Digits(st.Minute, run >= 2 ? 2 : 1);
+                break;
+            case 's':
+                out += Digits(st.Second, run >= 2 ? 2 : 1);
+                break;
+            case 'z':
+                out += Digits(st.Milliseconds, run >= 3 ? 3 : 1);
+                break;
+            case '/':
+                out.append(run, dateSeparator);
+                break;
+            default:
+                out.append(run, c);
+            }
+        });
     return out;
 }
 
@@ -228,4 +253,45 @@ std::string DateToStr(TDateTime value) {
 
 std::string FormatDateTime(const std::string& format, TDateTime value) {
     return FormatPattern(format, value, FormatSettings().DateSeparator);
+}
+
+std::string ShortDateDisplayPattern(const TFormatSettings& fs) {
+    std::string literal, out;
+    const auto flush = [&] {
+        if (literal.empty())
+            return;
+        out += '\'';
+        for (char c : literal)
+            out += c == '\'' ? std::string("''") : std::string(1, c);
+        out += '\'';
+        literal.clear();
+    };
+    WalkPattern(
+        fs.ShortDateFormat, [&](std::string_view text) { literal.append(text); },
+        [&](char lower, char c, std::size_t run) {
+            const char* field = nullptr;
+            switch (lower) {
+            case 'd':
+                field = run >= 2 ? "dd" : "d";
+                break;
+            case 'm':
+                field = run >= 2 ? "MM" : "M";
+                break;
+            case 'y':
+                field = run <= 2 ? "yy" : "yyyy";
+                break;
+            case '/':
+                literal.append(run, fs.DateSeparator);
+                break;
+            default:
+                // Letters would be read as fields by the controls: kept as text.
+                literal.append(run, c);
+            }
+            if (field) {
+                flush();
+                out += field;
+            }
+        });
+    flush();
+    return out;
 }

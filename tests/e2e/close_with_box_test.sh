@@ -40,8 +40,8 @@ touch -d '2001-01-01' "$WORK/run/Times.dyx"
 offset=$(((3 - 10#$(date -u +%H) + 24) % 24))
 start_program "$WORK/run" TZ="ZZZ-$offset" ZORNIK_SYSFS_ROOT="$WORK/sys" \
     DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS"
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 xdotool mousemove 9 $((H - 39)) click 1
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
 
@@ -49,14 +49,14 @@ step "a double click on the clear wake switch: it ends clear, no box, nothing ar
 sleep 0.6 # no double click with the click before
 xdotool mousemove 47 $((H - 61)) click --repeat 2 --delay 60 1
 sleep 2
-window_shown '^Зорник$' && fail "a box opened for a switch that ended clear"
+window_shown '^(Зорник|Zornik)$' && fail "a box opened for a switch that ended clear"
 [ -e "$WAKE_FILE" ] && fail "a wake moment is published: $(cat "$WAKE_FILE")"
 
 step "the sleep switch armed, the wake switch ticked: the warning box"
 xdotool mousemove 47 $((H - 40)) click 1
 sleep 0.6
 xdotool mousemove 47 $((H - 61)) click 1
-wait_until 30 window_shown '^Зорник$' || fail "no warning box"
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no warning box"
 [ -f "$WAKE_FILE" ] || fail "the wake switch did not arm"
 
 step "SIGTERM with the box open: the times saved, the program ended"
@@ -72,7 +72,7 @@ power=$(mock_logind_calls | grep -E '^(Hibernate|Suspend|PowerOff|Reboot|Termina
 step "SIGTERM with the error box of a failed start open: the program ended"
 mkdir "$WORK/early"
 start_program "$WORK/early" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS"
-wait_until 30 window_shown '^Зорник$' || fail "no error box"
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no error box"
 terminate_within_bound "with the error box of a failed start open"
 
 echo "PASS"

@@ -46,8 +46,8 @@ printf '#EXTM3U\n/music/wake.mp3\n' >"$dir/PlayList.m3u"
 
 start_program "$dir" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
     XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 expect_geometry "$win" "0 $((H - 48)) 18 18" "collapsed at start"
 power_calls() { mock_logind_calls | grep -E '^(Hibernate|Suspend|PowerOff|Reboot|Terminate)'; }
 no_power_calls() {

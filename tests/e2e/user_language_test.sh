@@ -35,27 +35,27 @@ RU_TREE='frame|Зорник - 2008|
   check box|Будильник пробуждения|Задайте время/дату пробуждения и поставьте галочку
   check box|Будильник засыпания|Задайте время/дату засыпания и поставьте галочку
   push button|Спящий режим (двойной щелчок)|2-Cпящий режим; Пр-Запуск плейлиста
-  push button|Завершить сеанс (двойной щелчок)|2-Завершить сеанс
-  push button|Выключить компьютер (двойной щелчок)|2-Выключить ПК
+  push button|Завершить сеанс (двойной щелчок; все программы закроются без вопросов)|2-Завершить сеанс
+  push button|Выключить компьютер (двойной щелчок; все программы закроются без вопросов)|2-Выключить ПК
   spin button|Время засыпания|Время засыпания
   spin button|Дата пробуждения|Дата пробуждения
   spin button|Дата засыпания|Дата засыпания
   push button|Развернуть или свернуть окно|Свернуть; Пр-Спрятать'
-EN_TREE='frame|Зорник - 2008|
+EN_TREE='frame|Zornik - 2008|
   spin button|Wake-up time|Wake-up time
   check box|Wake-up alarm|Set the wake-up time/date, then tick the box
   check box|Sleep alarm|Set the sleep time/date, then tick the box
-  push button|Hibernate (double click)|Double click: hibernate; right click: play the playlist
-  push button|Log off (double click)|Double click: log off
-  push button|Shut down (double click)|Double click: shut down the computer
+  push button|Hibernate (double-click)|Double-click: hibernate; right-click: play the playlist
+  push button|Log out (double-click; closes all programs without asking)|Double-click: log out
+  push button|Shut down (double-click; closes all programs without asking)|Double-click: shut down the computer
   spin button|Sleep time|Sleep time
   spin button|Wake-up date|Wake-up date
   spin button|Sleep date|Sleep date
-  push button|Expand or collapse the window|Collapse; right click: hide'
+  push button|Expand or collapse the window|Collapse; right-click: hide'
 RU_ARMED='check box|Будильник пробуждения|Компьютер проснется в '
 EN_ARMED='check box|Wake-up alarm|The computer will wake up at '
 RU_BOX='Компьютер не проснется в назначенное время ни из ждущего, ни из спящего режима.'
-EN_BOX='The computer will not wake up at the set time from either standby or hibernation.'
+EN_BOX='The computer will not wake up at the set time from either sleep (standby) or hibernation.'
 
 # A zone where it is now between 03:00 and 04:00, so 07:45 today is ahead.
 offset=$(((3 - 10#$(date -u +%H) + 24) % 24))

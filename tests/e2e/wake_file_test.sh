@@ -24,8 +24,8 @@ expected=$(date -d "$wake" +%s)
 mkdir "$WORK/home"
 printf '%s\r\n23:30:00\r\n' "$wake" >"$WORK/home/Times.dyx"
 start_program "$WORK/home" TZ="$TZ"
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 
 xdotool mousemove 9 $((H - 39)) click 1
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after a click"
@@ -33,9 +33,9 @@ expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded after a click"
 # A box that tells something about the alarm (this machine cannot be woken)
 # is answered, whatever it says; none is fine too.
 answer_box() {
-    wait_until 5 window_shown '^Зорник$' || return 0
-    xdotool windowfocus --sync "$(find_window '^Зорник$')" key Return
-    wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the box did not close"
+    wait_until 5 window_shown '^(Зорник|Zornik)$' || return 0
+    xdotool windowfocus --sync "$(find_window '^(Зорник|Zornik)$')" key Return
+    wait_until 30 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "the box did not close"
 }
 
 published() { [ -f "$WAKE_FILE" ] && [ "$(cat "$WAKE_FILE")" = "$expected" ]; }

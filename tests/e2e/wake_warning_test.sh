@@ -19,8 +19,8 @@ printf '7:45:00\r\n23:30:00\r\n' >"$WORK/run/Times.dyx"
 # A zone where it is now between 03:00 and 04:00, so 07:45 today is ahead.
 offset=$(((3 - 10#$(date -u +%H) + 24) % 24))
 start_program "$WORK/run" TZ="ZZZ-$offset" ZORNIK_SYSFS_ROOT="$WORK/sys"
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 xdotool mousemove 9 $((H - 39)) click 1
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
 
@@ -54,7 +54,7 @@ double_click_held() {
     wait "$watcher" 2>/dev/null
     [ -e "$WORK/published" ] || fail "$*: the first click did not tick the switch"
     [ -e "$WORK/runtime/zornik/wake" ] && fail "$*: the switch stayed ticked"
-    window_shown '^Зорник$' && fail "$*: a warning box appeared"
+    window_shown '^(Зорник|Zornik)$' && fail "$*: a warning box appeared"
     program_ended && fail "$*: the program ended"
 }
 
@@ -65,16 +65,16 @@ double_click_held 0 80 330 420
 
 step "ticking the wake switch: the warning box"
 click_wake_switch
-wait_until 30 window_shown '^Зорник$' || fail "no warning box"
-box=$(find_window '^Зорник$')
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no warning box"
+box=$(find_window '^(Зорник|Zornik)$')
 xdotool windowfocus --sync "$box" key Return
-wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the warning box did not close"
+wait_until 30 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "the warning box did not close"
 
 step "cleared and ticked again: no second box"
 click_wake_switch
 click_wake_switch
 sleep 3
-window_shown '^Зорник$' && fail "a second warning box"
+window_shown '^(Зорник|Zornik)$' && fail "a second warning box"
 program_ended && fail "the program ended"
 
 terminate_program
@@ -96,16 +96,16 @@ fi
 start_program "$WORK/run" TZ="ZZZ-$offset" ZORNIK_SYSFS_ROOT="$WORK/sys2" \
     ZORNIK_SLEEP_HOOK_PATH="$WORK/hook" ZORNIK_RUNTIME_ROOT="$WORK/users" \
     XDG_RUNTIME_DIR="$WORK/users/$uid"
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 sleep 0.6
 xdotool mousemove 9 $((H - 39)) click 1
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
 click_wake_switch
-wait_until 30 window_shown '^Зорник$' || fail "no warning box for the refused directory"
-box=$(find_window '^Зорник$')
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no warning box for the refused directory"
+box=$(find_window '^(Зорник|Zornik)$')
 xdotool windowfocus --sync "$box" key Return
-wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the warning box did not close"
+wait_until 30 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "the warning box did not close"
 [ -z "$(ls -A "$WORK/users/$uid/zornik/")" ] || fail "published in another user's directory"
 terminate_program
 echo "PASS"

@@ -94,8 +94,8 @@ check_presentations() {
     printf '7:45:00\r\n23:30:00\r\n' >"$WORK/$desktop/Times.dyx"
     open_normal_window
     start_program "$WORK/$desktop"
-    wait_until 30 window_shown '^Зорник - 2008$' || fail "$desktop: no window appeared"
-    win=$(find_window '^Зорник - 2008$')
+    wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "$desktop: no window appeared"
+    win=$(find_window '^(Зорник|Zornik) - 2008$')
     expect_geometry "$win" "0 $((H - 48)) 18 18" "$desktop: docked"
     local frame
     frame=$(top_level "$win")
@@ -254,13 +254,13 @@ shown_colour() {
     as_sway_user WAYLAND_DISPLAY=wayland-1 grim -g "$1,$2 1x1" - | convert - -format '%[pixel:p{0,0}]' info:
 }
 H=768
-wait_until 30 window_shown '^Зорник - 2008$' || fail "sway: no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "sway: no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 expect_geometry "$win" "0 $((H - 48)) 18 18" "sway: docked"
 # Unmanaged: no frame, no place in sway's tree (so none in a taskbar, a
 # task switcher or a workspace), drawn above every managed window.
 xwininfo -id "$win" | grep -q 'Override Redirect State: yes' || fail "sway: the window is managed"
-swaymsg -t get_tree | grep -q '"Зорник - 2008"' && fail "sway: the window is in sway's tree"
+swaymsg -t get_tree | grep -Eq '"(Зорник|Zornik) - 2008"' && fail "sway: the window is in sway's tree"
 setpriv --reuid=nobody --regid=nogroup --clear-groups env -i DISPLAY="$SWAY_DISPLAY" \
     xmessage -bg black -geometry 400x300+0+468 -title zornik-normal "a normal window" 2>/dev/null &
 NORMAL_PID=$!
@@ -299,8 +299,8 @@ for dpi in 96 144 192; do
     mkdir -p "$WORK/dpi$dpi"
     printf '7:45:00\r\n23:30:00\r\n' >"$WORK/dpi$dpi/Times.dyx"
     start_program "$WORK/dpi$dpi"
-    wait_until 30 window_shown '^Зорник - 2008$' || fail "$dpi dpi: no window appeared"
-    win=$(find_window '^Зорник - 2008$')
+    wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "$dpi dpi: no window appeared"
+    win=$(find_window '^(Зорник|Zornik) - 2008$')
     # The layout's pixels times dpi / 96, from the screen's logical height.
     read -r size top strip_w strip_h strip_top <<<"$(awk -v d=$dpi -v h=$H 'BEGIN {
         f = d / 96; lh = h / f

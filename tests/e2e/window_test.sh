@@ -27,8 +27,8 @@ step "a valid times file: docked collapsed at the bottom left"
 mkdir "$WORK/valid"
 printf '7:45:00\r\n23:30:00\r\n' >"$WORK/valid/Times.dyx"
 start_program "$WORK/valid"
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window appeared"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 expect_geometry "$win" "0 $((H - 48)) 18 18" "collapsed at start"
 
 state=$(xprop -id "$win" _NET_WM_STATE)
@@ -61,11 +61,11 @@ step "a close that cannot write the times file is refused with the error box"
 rm "$WORK/valid/Times.dyx"
 mkdir "$WORK/valid/Times.dyx" # not writable as a file, even for root
 kill -TERM "$PROGRAM_PID"
-wait_until 30 window_shown '^Зорник$' || fail "no error box for the failed save"
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no error box for the failed save"
 sleep 0.5
 program_ended && fail "the program ended although the times were not saved"
-xdotool windowfocus --sync "$(find_window '^Зорник$')" key Return
-wait_until 30 eval '! window_shown "^Зорник\$"' || fail "the error box did not close"
+xdotool windowfocus --sync "$(find_window '^(Зорник|Zornik)$')" key Return
+wait_until 30 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "the error box did not close"
 rmdir "$WORK/valid/Times.dyx"
 
 step "SIGTERM saves the times (the edited wake time) and ends the program"
@@ -78,15 +78,15 @@ grep -Eq '^ ?0? ?8 : 4 5 : 0 0 \\r \\n 2 3 : 3 0 : 0 0 \\r \\n ?$' <<<"$lines" |
 step "no times file: the error box first, then the window undocked"
 mkdir "$WORK/empty"
 start_program "$WORK/empty"
-wait_until 30 window_shown '^Зорник$' || fail "no error box captioned Зорник"
-box=$(find_window '^Зорник$')
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no error box captioned Зорник"
+box=$(find_window '^(Зорник|Zornik)$')
 xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the error box has a taskbar button"
-[ -z "$(find_window '^Зорник - 2008$')" ] || fail "the window showed before the error box closed"
+[ -z "$(find_window '^(Зорник|Zornik) - 2008$')" ] || fail "the window showed before the error box closed"
 xdotool windowfocus --sync "$box" key Return
-wait_until 30 window_shown '^Зорник - 2008$' || fail "no window after the error box"
-win=$(find_window '^Зорник - 2008$')
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window after the error box"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 expect_geometry "$win" "0 0 215 38" "window after a failed start"
-[ -z "$(find_window '^Зорник$')" ] || fail "the error box is still open"
+[ -z "$(find_window '^(Зорник|Zornik)$')" ] || fail "the error box is still open"
 # The first close creates the file with the stored times.
 terminate_program
 grep -q '8:55:00' "$WORK/empty/Times.dyx" || fail "close after a failed start wrote no times"
@@ -94,7 +94,7 @@ grep -q '8:55:00' "$WORK/empty/Times.dyx" || fail "close after a failed start wr
 step "SIGTERM while the error box of a failed start is open ends the program"
 mkdir "$WORK/early"
 start_program "$WORK/early"
-wait_until 30 window_shown '^Зорник$' || fail "no error box captioned Зорник"
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no error box captioned Зорник"
 terminate_program
 [ ! -e "$WORK/early/Times.dyx" ] || fail "times written although none were loaded"
 

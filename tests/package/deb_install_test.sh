@@ -219,7 +219,7 @@ launch() {
     E2E_PIDS+=("$LAUNCHER_PID")
     wait_until 30 one_program || fail "$*: no program started"
     PROGRAM_PID=$(user_programs)
-    wait_until 30 window_shown '^Зорник - 2008$' || fail "$*: no window appeared"
+    wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "$*: no window appeared"
 }
 # The program ends on SIGTERM, and the launcher with its status.
 stop_program() {
@@ -230,8 +230,8 @@ stop_program() {
 }
 data=$WORK/home/.local/share/zornik
 launch "$WORK/first.log" $exec_line
-[ -z "$(find_window '^Зорник$')" ] || fail "an error box at the first start"
-win=$(find_window '^Зорник - 2008$')
+[ -z "$(find_window '^(Зорник|Zornik)$')" ] || fail "an error box at the first start"
+win=$(find_window '^(Зорник|Zornik) - 2008$')
 expect_geometry "$win" "0 $((H - 48)) 18 18" "docked at the first start"
 echo "   first start: window $win at $(geometry "$win") (left top width height), screen height $H"
 class=$(xprop -id "$win" WM_CLASS | sed 's/.*", "\(.*\)"$/\1/')

@@ -4,6 +4,7 @@
 #include "platform/qt/qt_form_view.h"
 #include "platform/qt/qt_panel_view.h"
 #include "platform/qt/qt_picker_view.h"
+#include "platform/runtime/calendar.h"
 #include "tests/qt/qt_app.h"
 #include "tests/support/form_fixture.h"
 
@@ -11,6 +12,10 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+
+#include <cstdlib>
+#include <locale.h>
+#include <string>
 
 using testing::ElementsAre;
 
@@ -138,5 +143,63 @@ TEST_F(QtMainFormViewTest, AFailedStartShowsTheWindowAsLoadedAfterTheErrorBox) {
     Click(form->Panel4);
     EXPECT_EQ(w.geometry(), QRect(0, 720, 18, 18));
 }
+
+// The hints and the pickers under real locales: a 12-hour clock keeps the
+// half of the day in the status hint, a 24-hour one its first five
+// characters; the date pickers show the date as the hints do.
+struct TLocaleView {
+    const char* locale;
+    const char* statusHint; // sleep 23:00, wake 07:45, both on 16 December 2026
+    const char* wakeHint;
+    const char* dateShown;
+};
+
+void PrintTo(const TLocaleView& c, std::ostream* os) {
+    *os << c.locale;
+}
+
+class QtLocaleTable : public QtMainFormViewTest, public testing::WithParamInterface<TLocaleView> {};
+
+TEST_P(QtLocaleTable, HintsKeepTheHalfOfTheDayAndPickersShowTheShortDate) {
+    const TLocaleView& c = GetParam();
+    locale_t installed = newlocale(LC_TIME_MASK, c.locale, nullptr);
+    if (installed == nullptr)
+        GTEST_SKIP() << c.locale << " not installed (scripts/setup.sh test generates it)";
+    freelocale(installed);
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", c.locale, 1);
+    TFormatSettingsScope scope(FormatSettingsFromLocale());
+    old ? setenv("LC_ALL", saved.c_str(), 1) : unsetenv("LC_ALL");
+
+    clock = EncodeDate(2026, 12, 16) + EncodeTime(6, 0, 0, 0);
+    Show("07:45:00\r\n23:00:00\r\n");
+    form->CheckBox1->UserClick();
+    form->CheckBox2->UserClick();
+    EXPECT_EQ(form->Panel4->Hint(), c.statusHint);
+    EXPECT_EQ(form->CheckBox1->Hint(), c.wakeHint);
+    for (TDateTimePicker* date : {form->DateTimePicker2, form->DateTimePicker4})
+        EXPECT_EQ(dynamic_cast<QDateTimeEdit*>(view->ViewOf(date))->text().toStdString(),
+                  c.dateShown);
+    EXPECT_EQ(dynamic_cast<QDateTimeEdit*>(view->ViewOf(form->DateTimePicker3))->text(),
+              QString("23:00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealLocales, QtLocaleTable,
+    testing::Values(
+        TLocaleView{"ru_RU.UTF-8", "Сон-23:00 16.12.2026 Подъем-07:45 16.12.2026",
+                    "Компьютер проснется в 07:45:00. Дата - 16.12.2026", "16.12.2026"},
+        TLocaleView{"en_US.UTF-8", "Сон-11:00 PM 12/16/2026 Подъем-07:45 AM 12/16/2026",
+                    "Компьютер проснется в 07:45:00 AM. Дата - 12/16/2026", "12/16/2026"},
+        TLocaleView{"en_GB.UTF-8", "Сон-23:00 16/12/26 Подъем-07:45 16/12/26",
+                    "Компьютер проснется в 07:45:00. Дата - 16/12/26", "16/12/26"},
+        TLocaleView{"de_DE.UTF-8", "Сон-23:00 16.12.2026 Подъем-07:45 16.12.2026",
+                    "Компьютер проснется в 07:45:00. Дата - 16.12.2026", "16.12.2026"},
+        TLocaleView{"ja_JP.UTF-8", "Сон-23:00 2026年12月16日 Подъем-07:45 2026年12月16日",
+                    "Компьютер проснется в 07:45:00. Дата - 2026年12月16日", "2026年12月16日"}),
+    [](const testing::TestParamInfo<TLocaleView>& info) {
+        return std::string(info.param.locale).substr(0, 5);
+    });
 
 } // namespace

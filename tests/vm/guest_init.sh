@@ -214,7 +214,7 @@ scenario_hook_wakes() {
     xdotool mousemove 600 300
     sleep 3
     local box
-    for box in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Зорник$' 2>/dev/null); do
+    for box in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^(Зорник|Zornik)$' 2>/dev/null); do
         fail "a warning box says the machine will not wake: $(xdotool getwindowgeometry "$box" | tr '\n' ' ')"
     done
     [ "$(now)" -le $((moment - 30)) ] || { fail "the program took too long to start"; return 1; }

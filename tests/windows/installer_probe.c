@@ -12,6 +12,15 @@
  *                                   title
  *   installer_probe close           asks every program window to close and
  *                                   waits until those programs have ended
+ *   installer_probe press TEXT [SAYS]  waits up to 30 s for a visible window
+ *                                   titled with "Zornik" that has an enabled
+ *                                   button TEXT (#N: the one whose control
+ *                                   id is N, as a message box's OK, whose
+ *                                   text is in the system's language),
+ *                                   and, with SAYS, a control whose text
+ *                                   holds SAYS (a page still being built
+ *                                   lacks it), prints its title and its
+ *                                   controls' texts, and clicks the button
  * Output is UTF-8. */
 #define COBJMACROS
 #include <windows.h>
@@ -24,7 +33,7 @@
 #include <wchar.h>
 
 static void print(const wchar_t* label, const wchar_t* text) {
-    char utf8[4 * MAX_PATH];
+    char utf8[8192];
     WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
     printf("%ls%s\n", label, utf8);
 }
@@ -130,6 +139,90 @@ static BOOL CALLBACK closeWindow(HWND hwnd, LPARAM unused) {
     return TRUE;
 }
 
+typedef struct {
+    const wchar_t* button;
+    const wchar_t* says;
+    HWND dialog, found;
+    BOOL said;
+} TPress;
+
+static BOOL CALLBACK findSaying(HWND child, LPARAM p) {
+    TPress* press = (TPress*)p;
+    wchar_t text[2048];
+    if (IsWindowVisible(child) && GetWindowTextW(child, text, 2048) > 0 &&
+        wcsstr(text, press->says)) {
+        press->said = TRUE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK findButton(HWND child, LPARAM p) {
+    TPress* press = (TPress*)p;
+    wchar_t cls[32], text[256];
+    GetClassNameW(child, cls, 32);
+    GetWindowTextW(child, text, 256);
+    const BOOL byId = press->button[0] == L'#';
+    if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(child) && IsWindowEnabled(child) &&
+        (byId ? GetDlgCtrlID(child) == _wtoi(press->button + 1)
+              : wcscmp(text, press->button) == 0)) {
+        press->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK findDialog(HWND hwnd, LPARAM p) {
+    TPress* press = (TPress*)p;
+    wchar_t title[256];
+    if (!IsWindowVisible(hwnd))
+        return TRUE;
+    GetWindowTextW(hwnd, title, 256);
+    if (!wcsstr(title, L"Zornik"))
+        return TRUE;
+    EnumChildWindows(hwnd, findButton, p);
+    if (!press->found)
+        return TRUE;
+    if (press->says) {
+        press->said = FALSE;
+        EnumChildWindows(hwnd, findSaying, p);
+        if (!press->said) {
+            press->found = NULL;
+            return TRUE;
+        }
+    }
+    press->dialog = hwnd;
+    return FALSE;
+}
+
+static BOOL CALLBACK printChild(HWND child, LPARAM unused) {
+    wchar_t text[2048];
+    (void)unused;
+    if (IsWindowVisible(child) && GetWindowTextW(child, text, 2048) > 0)
+        print(L"  ", text);
+    return TRUE;
+}
+
+static int pressButton(const wchar_t* button, const wchar_t* says) {
+    int i;
+    for (i = 0; i < 300; ++i) {
+        TPress press = {button, says, NULL, NULL, FALSE};
+        EnumWindows(findDialog, (LPARAM)&press);
+        if (press.found) {
+            wchar_t title[256];
+            GetWindowTextW(press.dialog, title, 256);
+            print(L"", title);
+            EnumChildWindows(press.dialog, printChild, 0);
+            /* Posted: the click may open a modal box that waits for the
+             * next press. */
+            PostMessageW(press.found, BM_CLICK, 0, 0);
+            return 0;
+        }
+        Sleep(100);
+    }
+    return 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && wcscmp(argv[1], L"env") == 0) {
         const wchar_t* value = _wgetenv(argv[2]);
@@ -151,8 +244,10 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(closeWindow, 0);
         return 0;
     }
+    if ((argc == 3 || argc == 4) && wcscmp(argv[1], L"press") == 0)
+        return pressButton(argv[2], argc == 4 ? argv[3] : NULL);
     fputs("usage: installer_probe env NAME | lnk FILE | start EXE DIR | run EXE DIR | windows | "
-          "close\n",
+          "close | press TEXT [SAYS]\n",
           stderr);
     return 64;
 }

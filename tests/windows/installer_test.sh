@@ -10,11 +10,21 @@
 #    one program;
 #  - an upgrade while it runs: the program ended, replaced and started again,
 #    the start at log-on kept;
+#  - an interactive upgrade while it runs: before ending the program it says
+#    so (and that a ticked alarm must be ticked again); its Finish page says
+#    where the window is;
 #  - a silent reinstall on Windows 7 with /AUTOSTART=0: a changed Times.dyx
 #    kept, a missing playlist made anew with Windows 7's sound, the start at
 #    log-on gone, and an upgrade that keeps it off;
 #  - the silent uninstall while the program runs: no program file, shortcut,
 #    log-on start or uninstall entry left, the user's Times.dyx left;
+#  - an install with /D= naming a folder that holds others' files (their
+#    README.md and LICENSE.txt among them): the program goes to a Zornik
+#    folder of its own inside it, and neither the install nor the uninstall
+#    touches their files;
+#  - an upgrade over an earlier version's shortcut names ("Зорник.lnk"):
+#    replaced by "Зорник (Zornik).lnk", the start at log-on kept; then an
+#    interactive uninstall while the program runs, which says so first;
 #  - the portable zip unzipped into an empty folder and started there.
 # It prints what it found (files, shortcuts, registry values, the window's
 # geometry) and each step's time.
@@ -106,13 +116,13 @@ localappdata=$(probe env LOCALAPPDATA)
 windir=$(probe env WINDIR)
 programs="$localappdata\\Programs\\Zornik"
 data="$appdata\\Zornik"
-menu="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Зорник.lnk"
-startup="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Зорник.lnk"
+menu="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Зорник (Zornik).lnk"
+startup="$appdata\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\Зорник (Zornik).lnk"
 u_programs=$(unix "$programs")
 u_data=$(unix "$data")
 u_menu=$(unix "$menu")
 # Wine spells the folder StartUp.
-u_startup=$(find "$(dirname "$u_menu")" -maxdepth 1 -iname startup)/Зорник.lnk
+u_startup=$(find "$(dirname "$u_menu")" -maxdepth 1 -iname startup)/"Зорник (Zornik).lnk"
 u_media=$(unix "$windir\\Media")
 # Windows 10, with its alarm sound.
 win reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null
@@ -146,7 +156,7 @@ grep -qxF "hotkey=0x065a" <(probe lnk "$menu") || fail "$menu: no Ctrl+Alt+Z"
 echo "Uninstall entry HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zornik:"
 uninstall_entry | tee "$work/entry" | sed 's/^/  /'
 version=$(basename "$zip" | sed -E 's/^zornik-(.*)-x86_64\.zip$/\1/')
-for want in '"DisplayName"="Зорник"' "\"DisplayVersion\"=\"$version\"" \
+for want in '"DisplayName"="Зорник \(Zornik\)"' "\"DisplayVersion\"=\"$version\"" \
     '"Publisher"="Zornik maintainers"' '"DisplayIcon"=".*\\\\zornik.exe,0"' \
     '"UninstallString"=".*uninstall.exe\\""' '"QuietUninstallString"=".*uninstall.exe\\" /S"' \
     '"EstimatedSize"=dword:0000[0-9a-f]{4}' '"InstallLocation"='; do
@@ -178,6 +188,28 @@ again=$(awk '/ ZornikForm /{print $1}' <<<"$list")
 uninstall_entry | grep -F DisplayVersion
 uninstall_entry | grep -qF "\"DisplayVersion\"=\"$version.1\"" || fail "not the newer version"
 [ -f "$u_startup" ] || fail "the upgrade dropped the start at log-on"
+
+step "an interactive upgrade while it runs"
+# press <button text, or #id> <what the window must say, or empty>: clicks
+# through the installer's pages by their buttons, as a user does (a message
+# box's OK is #1: its text is in Wine's language).
+press() {
+    local says=()
+    [ -z "$2" ] || says=("$2")
+    probe press "$1" "${says[@]}" >"$work/page" ||
+        fail "no window with a button \"$1\"${2:+ that says: $2}"
+    sed 's/^/  /' "$work/page"
+}
+"$wine" "$newer" >/dev/null 2>&1 </dev/null &
+interactive=$!
+press 'I &Agree' ''
+press '&Next >' ''
+press '&Install' ''
+press '#1' 'Setup will close it and start it again'
+grep -qF 'tick it again' "$work/page" || fail "the box does not say that a ticked alarm must be ticked again"
+press '&Finish' 'small square at the bottom-left corner of the screen'
+wait $interactive || fail "the interactive upgrade ended with $?"
+[ "$(probe windows | grep -c ' ZornikForm ')" = 1 ] || fail "not one program window after it"
 
 step "silent reinstall on Windows 7 with /AUTOSTART=0, then an upgrade"
 probe close
@@ -215,6 +247,65 @@ times=$(tr -d '\r' <"$u_data/Times.dyx" | tr '\n' ' ')
 echo "Times.dyx after the program's close: $times"
 grep -qE '^0?6:30:00 23:15:00 $' <<<"$times" || fail "the user's times are lost: $times"
 echo "Left in $data: $(ls "$u_data" | tr '\n' ' ')"
+
+step "an install into a shared folder with /D=, and its uninstall"
+shared=$work/shared
+mkdir -p "$shared"
+printf 'theirs\n' >"$shared/README.md"
+printf 'theirs\n' >"$shared/LICENSE.txt"
+printf 'theirs\n' >"$shared/tool.exe"
+win "$setup" /S /AUTOSTART=0 "/D=Z:${shared//\//\\}" || fail "the install into a shared folder ended with $?"
+(cd "$shared" && find . -type f -printf '  %P\n' | sort)
+for f in README.md LICENSE.txt tool.exe; do
+    expect_file "$shared/$f" 'theirs\n'
+done
+[ -f "$shared/Zornik/zornik.exe" ] || fail "the program is not in a folder of its own in the shared one"
+uninstall_entry | grep -F InstallLocation
+uninstall_entry | grep -qF 'shared\\Zornik"' || fail "the uninstall entry names another folder"
+win "$shared/Zornik/uninstall.exe" /S || fail "its uninstall ended with $?"
+for i in $(seq 60); do
+    [ -z "$(uninstall_entry)" ] && break
+    sleep 1
+done
+for f in README.md LICENSE.txt tool.exe; do
+    expect_file "$shared/$f" 'theirs\n'
+done
+[ -e "$shared/Zornik" ] && fail "the uninstall left $shared/Zornik"
+# A Zornik folder inside it that is taken as well: the installation stops.
+mkdir -p "$shared/Zornik"
+printf 'theirs\n' >"$shared/Zornik/README.md"
+code=0
+win "$setup" /S /AUTOSTART=0 "/D=Z:${shared//\//\\}" || code=$?
+echo "Into a shared folder whose Zornik folder is taken too: exit code $code"
+[ "$code" = 2 ] || fail "the install into a taken folder ended with $code, not 2"
+expect_file "$shared/Zornik/README.md" 'theirs\n'
+[ -z "$(uninstall_entry)" ] || fail "the refused install wrote an uninstall entry"
+
+step "an upgrade over an earlier version's shortcut names"
+win "$setup" /S || fail "the install ended with $?"
+probe close >/dev/null
+mv "$u_menu" "$(dirname "$u_menu")/Зорник.lnk"
+mv "$u_startup" "$(dirname "$u_startup")/Зорник.lnk"
+win "$newer" /S || fail "the upgrade ended with $?"
+ls "$(dirname "$u_menu")" "$(dirname "$u_startup")" | grep -i 'lnk$' | sed 's/^/  /'
+[ -f "$u_menu" ] && [ -f "$u_startup" ] || fail "the upgrade did not make both new shortcuts"
+[ -e "$(dirname "$u_menu")/Зорник.lnk" ] && fail "the upgrade left the old Start menu entry"
+[ -e "$(dirname "$u_startup")/Зорник.lnk" ] && fail "the upgrade left the old start at log-on"
+echo "An interactive uninstall while the program runs:"
+probe start "$target" "$workdir"
+windows_when '^[0-9]+ ZornikForm ' >/dev/null
+"$wine" "$programs\\uninstall.exe" >/dev/null 2>&1 </dev/null &
+interactive=$!
+press '&Uninstall' ''
+press '#1' 'Uninstalling closes it'
+press '&Close' ''
+wait $interactive || :
+for i in $(seq 60); do
+    [ -z "$(uninstall_entry)" ] && break
+    sleep 1
+done
+[ -z "$(uninstall_entry)" ] || fail "the interactive uninstall left its entry"
+[ "$(probe windows | grep -c ' ZornikForm ')" = 0 ] || fail "the program still runs"
 
 step "the portable zip, unzipped into an empty folder"
 portable=$work/portable

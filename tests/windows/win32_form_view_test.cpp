@@ -23,6 +23,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <filesystem>
 #include <memory>
@@ -398,6 +399,47 @@ TEST_F(Win32FormViewTest, EachHintIsTheControlsAccessibleDescription) {
     HWND panel = Of(form->Panel4);
     view.reset();
     EXPECT_EQ(AccessibleAnnotation(panel, TAccessibleProperty::Description), "");
+}
+
+// Under the user's regional settings (win32_locale_test.sh starts Wine with
+// LANG set to each row's locale and names it in ZORNIK_LOCALE): the status
+// hint keeps the half of the day on a 12-hour clock, its first five
+// characters on a 24-hour one, and the date pickers show the user's short
+// date, as the hints do.
+TEST_F(Win32FormViewTest, HintsAndDatePickersFollowTheUserLocale) {
+    SKIP_WITHOUT_WINDOWS();
+    const char* locale = std::getenv("ZORNIK_LOCALE");
+    if (locale == nullptr || *locale == '\0')
+        GTEST_SKIP() << "run by win32_locale_test.sh with ZORNIK_LOCALE set";
+    struct TRow {
+        const char* locale;
+        const char* statusHint; // sleep 23:00, wake 07:45, both on 16 December 2026
+        const char* dateShown;
+    };
+    const TRow rows[] = {
+        {"ru_RU.UTF-8", "Сон-23:00 16.12.2026 Подъем-07:45 16.12.2026", "16.12.2026"},
+        {"en_US.UTF-8", "Сон-11:00 PM 12/16/2026 Подъем-7:45 AM 12/16/2026", "12/16/2026"},
+        {"en_GB.UTF-8", "Сон-23:00 16/12/2026 Подъем-07:45 16/12/2026", "16/12/2026"},
+        {"de_DE.UTF-8", "Сон-23:00 16.12.2026 Подъем-07:45 16.12.2026", "16.12.2026"},
+        {"ja_JP.UTF-8", "Сон-23:00 2026/12/16 Подъем-7:45: 2026/12/16", "2026/12/16"},
+    };
+    const TRow* row = nullptr;
+    for (const TRow& r : rows)
+        if (std::string(r.locale) == locale)
+            row = &r;
+    ASSERT_NE(row, nullptr) << locale << " is not in the table";
+
+    TFormatSettingsScope scope(FormatSettingsFromLocale());
+    clock = EncodeDate(2026, 12, 16) + EncodeTime(6, 0, 0, 0);
+    Show("07:45:00\r\n23:00:00\r\n");
+    SendMessageW(Of(form->CheckBox1), BM_CLICK, 0, 0);
+    SendMessageW(Of(form->CheckBox2), BM_CLICK, 0, 0);
+    EXPECT_EQ(view->Tooltips().TipOf(Of(form->Panel4)), row->statusHint);
+    for (const TDateTimePicker* date : {form->DateTimePicker2, form->DateTimePicker4}) {
+        wchar_t text[64] = {};
+        GetWindowTextW(Of(date), text, 64);
+        EXPECT_EQ(Narrow(text), row->dateShown) << date->Name();
+    }
 }
 
 TEST_F(Win32FormViewTest, CloseRequestsSaveTheTimesOrAreRefused) {

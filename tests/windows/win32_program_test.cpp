@@ -125,6 +125,24 @@ private:
     bool started_ = false;
 };
 
+// The language the program is to speak: the one the runner asks for with
+// ZORNIK_EXPECT_LANGUAGE ("ru" or "en", win32_language_test.sh sets Wine's UI
+// language with it), else the user's UI language as Windows reports it.
+bool ExpectsRussian() {
+    if (const char* expected = std::getenv("ZORNIK_EXPECT_LANGUAGE"); expected && *expected)
+        return std::string(expected) == "ru";
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+}
+
+// The program's name, which titles its boxes, and its window's caption, in
+// the user's language.
+std::string Title() {
+    return ExpectsRussian() ? "Зорник" : "Zornik";
+}
+std::string Caption() {
+    return Title() + " - 2008";
+}
+
 std::wstring UpperCase(std::wstring text) {
     CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
@@ -147,7 +165,7 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     TProgram program(directory.Path());
     ASSERT_TRUE(program.Started());
 
-    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    HWND window = program.WaitForWindow(Caption(), true);
     ASSERT_NE(window, nullptr);
     // Logical pixels scaled by DPI / 96: at 200 % a 36 by 36 button at H - 96.
     // A screen that is no whole number of logical pixels high has its logical
@@ -164,7 +182,7 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     ASSERT_NE(application, nullptr);
     wchar_t title[64] = {};
     GetWindowTextW(application, title, 64);
-    EXPECT_EQ(std::wstring(title), Widen("Зорник"));
+    EXPECT_EQ(std::wstring(title), Widen(Title()));
     EXPECT_TRUE(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(IsWindowVisible(application));
 
@@ -185,15 +203,6 @@ TEST(Win32Program, StartsDockedAsAToolWindowAndACloseSavesTheTimesAndEndsIt) {
     EXPECT_FALSE(ReadFileBytes(times).empty());
 }
 
-// The language the program is to speak: the one the runner asks for with
-// ZORNIK_EXPECT_LANGUAGE ("ru" or "en", win32_language_test.sh sets Wine's UI
-// language with it), else the user's UI language as Windows reports it.
-bool ExpectsRussian() {
-    if (const char* expected = std::getenv("ZORNIK_EXPECT_LANGUAGE"); expected && *expected)
-        return std::string(expected) == "ru";
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
-}
-
 // Screen readers (UI Automation, MSAA) name a control by its window text:
 // the switches and the panels have their names there, in the user's
 // language. (The pickers, whose text is their date, are named by annotation,
@@ -204,7 +213,7 @@ TEST(Win32Program, NamesItsControlsInTheUserLanguage) {
     WriteFileBytes(directory.Path() / "Times.dyx", "7:45:00\r\n23:30:00\r\n");
     TProgram program(directory.Path());
     ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    HWND window = program.WaitForWindow(Caption(), true);
     ASSERT_NE(window, nullptr);
 
     std::vector<std::wstring> texts;
@@ -213,15 +222,18 @@ TEST(Win32Program, NamesItsControlsInTheUserLanguage) {
         ExpectsRussian() ? std::vector<const char*>{"Будильник пробуждения",
                                                     "Будильник засыпания",
                                                     "Спящий режим (двойной щелчок)",
-                                                    "Завершить сеанс (двойной щелчок)",
-                                                    "Выключить компьютер (двойной щелчок)",
+                                                    "Завершить сеанс (двойной щелчок; все "
+                                                    "программы закроются без вопросов)",
+                                                    "Выключить компьютер (двойной щелчок; все "
+                                                    "программы закроются без вопросов)",
                                                     "Развернуть или свернуть окно"}
-                         : std::vector<const char*>{"Wake-up alarm",
-                                                    "Sleep alarm",
-                                                    "Hibernate (double click)",
-                                                    "Log off (double click)",
-                                                    "Shut down (double click)",
-                                                    "Expand or collapse the window"};
+                         : std::vector<const char*>{
+                               "Wake-up alarm",
+                               "Sleep alarm",
+                               "Hibernate (double-click)",
+                               "Log out (double-click; closes all programs without asking)",
+                               "Shut down (double-click; closes all programs without asking)",
+                               "Expand or collapse the window"};
     std::string found;
     for (const std::wstring& text : texts)
         found += "\n  \"" + Narrow(text) + "\"";
@@ -240,18 +252,18 @@ TEST(Win32Program, FailedStartShowsTheErrorBoxFirstThenTheUndockedWindow) {
     TProgram program(directory.Path());
     ASSERT_TRUE(program.Started());
 
-    HWND box = program.WaitForWindow("Зорник", true);
+    HWND box = program.WaitForWindow(Title(), true);
     ASSERT_NE(box, nullptr);
     std::vector<std::wstring> texts;
     EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&texts));
     EXPECT_NE(std::find(texts.begin(), texts.end(), L"File not found."), texts.end());
     // Owned by the application window; the program's window is not up yet.
     HWND owner = GetWindow(box, GW_OWNER);
-    EXPECT_EQ(owner, program.WaitForWindow("Зорник", false, 0));
-    EXPECT_EQ(program.WaitForWindow("Зорник - 2008", true, 0), nullptr);
+    EXPECT_EQ(owner, program.WaitForWindow(Title(), false, 0));
+    EXPECT_EQ(program.WaitForWindow(Caption(), true, 0), nullptr);
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    HWND window = program.WaitForWindow(Caption(), true);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Bounds(window), (TRect{0, 0, Scaled(215), Scaled(38)}));
 
@@ -284,7 +296,7 @@ TEST(Win32Program, ADoubleClickOnTheWakeSwitchWithAHeldPressLeavesItClearWithout
                    std::to_string(now.wHour + 1) + ":00:00\r\n23:30:00\r\n");
     TProgram program(directory.Path());
     ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForWindow("Зорник - 2008", true);
+    HWND window = program.WaitForWindow(Caption(), true);
     ASSERT_NE(window, nullptr);
     const int screen = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, TestDpi());
     HWND panel4 = ChildWindowFromPointEx(window, POINT{Scaled(9), Scaled(9)}, CWP_SKIPINVISIBLE);
@@ -313,13 +325,13 @@ TEST(Win32Program, ADoubleClickOnTheWakeSwitchWithAHeldPressLeavesItClearWithout
         Sleep(2 * GetDoubleClickTime()); // past the box's delay after the tick
         EXPECT_TRUE(ticked);
         EXPECT_EQ(SendMessageW(wakeSwitch, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-        EXPECT_EQ(program.WaitForWindow("Зорник", true, 0), nullptr);
+        EXPECT_EQ(program.WaitForWindow(Title(), true, 0), nullptr);
     }
 
     Sleep(GetDoubleClickTime() + 100);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
-    HWND box = program.WaitForWindow("Зорник", true, 5000);
+    HWND box = program.WaitForWindow(Title(), true, 5000);
     EXPECT_EQ(SendMessageW(wakeSwitch, BM_GETCHECK, 0, 0), BST_CHECKED);
     if (box)
         PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -424,18 +436,18 @@ TEST(Win32Program, AnotherFolderHasItsOwnProgramAndAnEndedOneFreesItsFolder) {
         WriteFileBytes(d->Path() / "Times.dyx", "07:45:00\r\n08:55:00\r\n");
     TProgram first(directory.Path());
     ASSERT_TRUE(first.Started());
-    HWND window = first.WaitForWindow("Зорник - 2008", true);
+    HWND window = first.WaitForWindow(Caption(), true);
     ASSERT_NE(window, nullptr);
     TProgram another(other.Path());
     ASSERT_TRUE(another.Started());
-    HWND otherWindow = another.WaitForWindow("Зорник - 2008", true);
+    HWND otherWindow = another.WaitForWindow(Caption(), true);
     EXPECT_NE(otherWindow, nullptr);
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(first.WaitForExit(), 0u);
     TProgram again(directory.Path());
     ASSERT_TRUE(again.Started());
-    HWND againWindow = again.WaitForWindow("Зорник - 2008", true);
+    HWND againWindow = again.WaitForWindow(Caption(), true);
     EXPECT_NE(againWindow, nullptr);
     for (HWND w : {otherWindow, againWindow})
         if (w)

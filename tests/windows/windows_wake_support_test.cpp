@@ -148,7 +148,7 @@ TEST(WindowsWakeSupportTest, ModernStandbyAndHibernationSaidWithTheWakeTimerSett
         const char* said;
     };
     const char* const kMay = "Компьютер может не проснуться в назначенное время из ждущего режима.";
-    const char* const kHibernationWakes = "Из спящего режима он проснется";
+    const char* const kHibernationWakes = "Из спящего режима (гибернации) он проснется";
     const char* const kTurnOn = "спящий режим (гибернация) на нём выключен";
     const Case cases[] = {
         // An S3 machine: hibernation on or off, no warning.
