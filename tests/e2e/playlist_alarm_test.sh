@@ -48,11 +48,7 @@ ahead=$(((12 - hour + 24) % 24))
 [ $ahead -gt 12 ] && ahead=$((ahead - 24))
 export TZ="ZRN$((-ahead))"
 
-inhibitors() {
-    dbus-send --bus="$DBUS_SYSTEM_BUS_ADDRESS" --print-reply --dest=org.freedesktop.login1 \
-        /org/freedesktop/login1 org.freedesktop.login1.Manager.ListInhibitors |
-        grep -c 'string "idle"'
-}
+inhibitors() { mock_logind_inhibitors idle; }
 
 # run_case <name> <language> <opener body, or "none" for no xdg-open> <playlist: yes|no>
 # Starts the program with its wake moment 12 s ahead and the recording
