@@ -56,6 +56,8 @@ inhibitors() { mock_logind_inhibitors idle; }
 run_case() {
     local name=$1 language=$2 opener=$3 playlist=$4
     DIR="$WORK/$name/Будильник"
+    # The program of the case before has ended, and with it its inhibitor.
+    wait_until 10 eval '[ "$(inhibitors)" -eq 0 ]' || fail "$name: an idle inhibitor left over"
     mkdir -p "$DIR" "$WORK/$name/bin"
     if [ "$opener" != none ]; then
         printf '#!/bin/sh\n%s\n' "$opener" >"$WORK/$name/bin/xdg-open"
@@ -154,7 +156,9 @@ passing_case() {
     done
     [ -s "$WORK/$name/opened" ] || fail "$name: the opener was not asked"
     [ "$(figures)" = silent ] || fail "$name: the program made a sound: $(figures)"
-    echo "   silent, no box"
+    # Held for the first two minutes after the wake-up.
+    [ "$(inhibitors)" -ge 1 ] || fail "$name: the idle inhibitor went before the player had two minutes"
+    echo "   silent, no box; idle inhibitor held $(($(date +%s) - MOMENT)) s after the wake-up"
     end_case
 }
 
@@ -175,4 +179,6 @@ failing_case player-fails-en en_US.UTF-8 "$(mark player-fails-en); exit 1" yes \
     "The playlist could not be played. The player failed with status 1."
 passing_case opener-ends-well "echo \"\$1\" >'$WORK/opener-ends-well/opened'; exit 0" 5
 passing_case player-keeps-running "echo \"\$1\" >'$WORK/player-keeps-running/opened'; exec sleep 60" 33
+[ "$(mock_logind_inhibitors sleep)" -eq 0 ] || fail "a sleep inhibitor was taken"
+mock_logind_calls | grep '^Inhibit' | grep -v '^Inhibit "idle"' && fail "an inhibitor other than idle"
 echo "PASS"
