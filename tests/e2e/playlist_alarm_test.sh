@@ -22,6 +22,18 @@ mock_logind_start "$WORK" || fail "the mock logind did not start"
 
 step "a session bus with the accessibility bus, to read the box"
 start_accessibility_bus
+# The desktop's screen saver service, as a mock that logs its calls.
+/usr/bin/python3 -m dbusmock --session -l "$WORK/screensaver.log" org.freedesktop.ScreenSaver \
+    /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver >"$WORK/screensaver.out" 2>&1 &
+E2E_PIDS+=($!)
+screensaver_method() {
+    dbus-send --session --print-reply --dest=org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver \
+        org.freedesktop.DBus.Mock.AddMethod string:org.freedesktop.ScreenSaver "$@" >/dev/null 2>&1
+}
+wait_until 30 screensaver_method string:Inhibit string:ss string:u "string:ret = 7" ||
+    fail "no screen saver mock: $(cat "$WORK/screensaver.out")"
+screensaver_method string:UnInhibit string:u string: string: || fail "no UnInhibit in the mock"
+screensaver_calls() { grep -c "$1" "$WORK/screensaver.log" 2>/dev/null; }
 dump() { /usr/bin/python3 "$LIB/atspi_dump.py" zornik 2>&1; }
 
 step "a sound server with one null sink"
@@ -133,6 +145,9 @@ failing_case() {
         exit !(b - f <= 3 && b - f > -0.5 && e - c <= 1 && e - c > -1) }' ||
         fail "$name: sound at the wrong time"
     wait_until 10 eval '[ "$(inhibitors)" -eq 0 ]' || fail "$name: the idle inhibitor stayed after the box closed"
+    [ "$(screensaver_calls ' Inhibit ')" = "$((++SCREENSAVER_HELD))" ] &&
+        [ "$(screensaver_calls 'UnInhibit 7')" = "$SCREENSAVER_HELD" ] ||
+        fail "$name: the screen saver's calls: $(cat "$WORK/screensaver.log")"
     end_case
 }
 
@@ -154,6 +169,7 @@ passing_case() {
     end_case
 }
 
+SCREENSAVER_HELD=0
 mark() { echo "date +%s.%N >'$WORK/$1/failed'"; }
 
 failing_case no-player ru_RU.UTF-8 "$(mark no-player); exit 3" yes \
