@@ -129,8 +129,9 @@ failing_case() {
     local at
     at=$(/usr/bin/python3 "$LIB/atspi_button.py" zornik "$button") || fail "$name: $at"
     [ "$(inhibitors)" -ge 1 ] || fail "$name: the idle inhibitor went before the box closed"
-    xdotool mousemove $at click 1
+    # The press and release follow at once; the button acts on the release.
     local clicked=$(date +%s.%N)
+    xdotool mousemove $at click 1
     wait_until 10 eval '! window_shown "^Зорник\$"' || fail "$name: the box did not close"
     # Longer than the pause between two plays of the sound.
     sleep 3
@@ -141,7 +142,8 @@ failing_case() {
     read -r peak began ended <<<"$(sed 's/[a-z]*=//g' <<<"$heard")"
     echo "   logind: $(mock_logind_calls | grep '^Inhibit' | tail -n1)"
     awk -v f="$failed_at" -v b="$began" -v e="$ended" -v c="$clicked" -v p="$peak" 'BEGIN {
-        printf "   sound: peak %d, began %.2f s after the failure, ended %.2f s after the click\n", p, b - f, e - c
+        printf "   sound: peak %d; failure %.2f, sound began %.2f (%+.2f s), click %.2f, sound ended %.2f (%+.2f s)\n",
+            p, f % 60, b % 60, b - f, c % 60, e % 60, e - c
         exit !(b - f <= 3 && b - f > -0.5 && e - c <= 1 && e - c > -1) }' ||
         fail "$name: sound at the wrong time"
     wait_until 10 eval '[ "$(inhibitors)" -eq 0 ]' || fail "$name: the idle inhibitor stayed after the box closed"
