@@ -6,6 +6,7 @@
 #include "main_window/translation.h"
 
 #include "main_window/sleep_button.h"
+#include "main_window/playlist_failure.h"
 #include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
 #include "platform/kernel/wait.h"
@@ -24,10 +25,24 @@ namespace {
 const char* const kPlayList = "PlayList.m3u";
 constexpr unsigned kWakeUpPauseMs = 10000;
 constexpr unsigned kMbIconWarning = 0x30;
+// Long enough for a player to start and take over keeping the machine up.
+constexpr unsigned kPlayingKeepAwakeMs = 2 * 60 * 1000;
+constexpr unsigned kRingingMs = 30 * 60 * 1000;
 
 std::function<void(unsigned)>& WakeUpPauseOverride() {
     static std::function<void(unsigned)> pause;
     return pause;
+}
+
+unsigned playingKeepAwakeOverride = 0;
+unsigned ringingOverride = 0;
+
+unsigned PlayingKeepAwakeMs() {
+    return playingKeepAwakeOverride ? playingKeepAwakeOverride : kPlayingKeepAwakeMs;
+}
+
+unsigned RingingMs() {
+    return ringingOverride ? ringingOverride : kRingingMs;
 }
 
 // The first five characters of the time text (UTF-8 aware, though the time
@@ -61,6 +76,11 @@ std::int64_t MinutesBetween(TDateTime now, TDateTime moment) {
 
 void SetWakeUpPauseForTesting(std::function<void(unsigned ms)> pause) {
     WakeUpPauseOverride() = std::move(pause);
+}
+
+void SetAlarmLengthsForTesting(unsigned playingMs, unsigned ringingMs) {
+    playingKeepAwakeOverride = playingMs;
+    ringingOverride = ringingMs;
 }
 
 std::string TForm1::WakePart() const {
@@ -210,11 +230,58 @@ void TForm1::pwrAPMScheduler1WakeUp(TObject* Sender) {
     // The machine woke by its timer: without a sign of use the system would
     // let it fall asleep again before the playlist starts.
     Application->Desktop().ReportUserActivity();
+    // Nor may it fall asleep while the alarm plays: Windows puts a machine
+    // woken by a timer back to sleep after two minutes without input.
+    KeepAwakeFor(PlayingKeepAwakeMs());
     if (auto& pause = WakeUpPauseOverride())
         pause(kWakeUpPauseMs);
     else
         Sleep(kWakeUpPauseMs);
-    OpenPlayList();
+    // A playlist that cannot play must not leave the user asleep.
+    // Its box waits for the loop: the scheduler's worker is not held up by it.
+    Application->Desktop().ShellOpenWatched(this, kPlayList, [this](const TOpenResult& result) {
+        if (result.Kind != TOpenResult::TKind::Opened)
+            Application->Loop().Post(
+                [this, result] { Application->Dispatch(this, [&] { PlayListFailed(result); }); });
+    });
+}
+
+void TForm1::KeepAwakeFor(unsigned ms) {
+    Application->Desktop().KeepAwake(true, Tr("Будильник звонит"));
+    if (ringing_)
+        return;
+    keepAwakeEnd_ = Application->Loop().StartTimer(ms, [this] {
+        // Dropping the handle ends this closure too: only locals after it.
+        TForm1* const form = this;
+        form->keepAwakeEnd_.reset();
+        if (!form->ringing_)
+            Application->Desktop().KeepAwake(false, {});
+    });
+}
+
+// The sound and the wakefulness last until the box is closed, or 30 minutes.
+void TForm1::PlayListFailed(const TOpenResult& result) {
+    // One box at a time: while it is open the alarm already rings.
+    if (ringing_)
+        return;
+    ringing_ = true;
+    keepAwakeEnd_.reset();
+    TDesktop& desktop = Application->Desktop();
+    desktop.KeepAwake(true, Tr("Будильник звонит"));
+    desktop.StartAlarmSound();
+    ringEnd_ = Application->Loop().StartTimer(RingingMs(), [this] {
+        TForm1* const form = this;
+        form->StopRinging();
+    });
+    desktop.ShowAlarmBox(Application->Title, PlaylistFailureText(result), Tr("Выключить сигнал"));
+    StopRinging();
+    ringing_ = false;
+}
+
+void TForm1::StopRinging() {
+    ringEnd_.reset();
+    Application->Desktop().StopAlarmSound();
+    Application->Desktop().KeepAwake(false, {});
 }
 
 void TForm1::OpenPlayList() {

@@ -4,6 +4,7 @@
 // handlers below are bound there.
 
 #include "platform/framework/controls.h"
+#include "platform/framework/desktop.h"
 #include "platform/framework/main_loop.h"
 #include "platform/kernel/power.h"
 #include "scheduler/pwrAPM.h"
@@ -54,8 +55,17 @@ private:
     // The status texts of the two alarms.
     std::string WakePart() const;
     std::string SleepPart() const;
-    // The playlist request of the wake-up reaction and the right click.
+    // The playlist request of the right click.
     void OpenPlayList();
+    // The wake-up's playlist request is watched: when it fails, the program
+    // rings the alarm itself and says why. The machine is kept awake from
+    // the wake-up until a player has had time to take over, or while it rings.
+    void KeepAwakeFor(unsigned ms);
+    void PlayListFailed(const TOpenResult& result);
+    void StopRinging();
+    bool ringing_ = false;
+    std::unique_ptr<TMainLoop::TTimerHandle> keepAwakeEnd_;
+    std::unique_ptr<TMainLoop::TTimerHandle> ringEnd_;
     // Once per run of the program: a warning box when the armed wake alarm
     // cannot wake this machine from standby or hibernation, shown once the
     // wake switch has stayed ticked past the double-click time.
@@ -85,3 +95,8 @@ std::unique_ptr<TForm1> CreateForm1();
 // argument is the pause asked for). An empty function restores the real
 // pause. The program never calls this.
 void SetWakeUpPauseForTesting(std::function<void(unsigned ms)> pause);
+
+// For tests only: replaces how long the machine is kept awake after a
+// wake-up whose playlist was handed over (2 minutes), and how long the alarm
+// rings when it was not (30 minutes). Zero restores the real length.
+void SetAlarmLengthsForTesting(unsigned playingMs, unsigned ringingMs);

@@ -13,7 +13,7 @@ if [ "${1:-run}" = test ]; then
            clang-14 libclang-rt-14-dev zip librsvg2-bin
            qemu-system-x86 busybox-static cpio tzdata libfuse3-dev
            openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils sway grim
-           at-spi2-core python3-pyatspi)
+           at-spi2-core python3-pyatspi pulseaudio pulseaudio-utils libcanberra-pulse)
 fi
 # The Debian package: its dependencies and its checks (libcap2-bin: getcap, setcap).
 case ${1:-run} in test | package) need+=(dpkg-dev file desktop-file-utils lintian appstream groff-base libcap2-bin) ;; esac

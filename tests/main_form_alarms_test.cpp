@@ -1,4 +1,5 @@
 #include "main_window/main_form.h"
+#include "main_window/playlist_failure.h"
 #include "platform/runtime/calendar.h"
 #include "tests/support/form_fixture.h"
 
@@ -424,11 +425,80 @@ TEST_F(AlarmTest, WakeUpResynchronisesReportsActivityPausesThenOpensThePlaylist)
     });
     clock = At(13, 0, 0, 400);
     f.pwrAPMScheduler1->DoWakeUp(); // raises OnWakeUp as the worker's hand-over does
-    EXPECT_THAT(events, ElementsAre("activity", "pause:10000 disarmed", "open:PlayList.m3u"));
+    EXPECT_THAT(events, ElementsAre("activity", "awake:Будильник звонит", "pause:10000 disarmed",
+                                    "open-watched:PlayList.m3u"));
     EXPECT_FALSE(f.CheckBox1->Enabled());
     EXPECT_FALSE(f.pwrAPMScheduler1->Enabled());
     ASSERT_EQ(Desktop().ShellOpens().size(), 1u);
     EXPECT_EQ(Desktop().ShellOpens()[0].Owner, &f);
+}
+
+// A playlist that cannot play: the program rings itself and says why, and the
+// machine is kept awake while it rings; until the box closes or the ringing
+// time ends, whichever comes first.
+class PlaylistFailureTest : public AlarmTest, public testing::WithParamInterface<TOpenResult> {
+protected:
+    PlaylistFailureTest() { SetAlarmLengthsForTesting(60000, 60000); }
+    ~PlaylistFailureTest() override { SetAlarmLengthsForTesting(0, 0); }
+
+    void WakeUp() {
+        SetWakeUpPauseForTesting([](unsigned) {});
+        clock = At(13, 0, 0, 400);
+        f.pwrAPMScheduler1->DoWakeUp();
+        Loop().ProcessMessages();
+    }
+};
+
+TEST_P(PlaylistFailureTest, RingsAndSaysWhyUntilTheBoxCloses) {
+    Desktop().SetOpenResult(GetParam());
+    bool soundingWhileOpen = false, awakeWhileOpen = false;
+    Desktop().WhileAlarmBoxOpen = [&] {
+        soundingWhileOpen = Desktop().AlarmSounding();
+        awakeWhileOpen = Desktop().KeptAwake();
+    };
+    WakeUp();
+    EXPECT_TRUE(soundingWhileOpen);
+    EXPECT_TRUE(awakeWhileOpen);
+    const std::vector<std::string> events = Desktop().Events();
+    const std::string box = "alarm-box:" + PlaylistFailureText(GetParam()) + "|Выключить сигнал";
+    EXPECT_THAT(events, testing::IsSupersetOf(
+                            std::vector<std::string>{"alarm:on", box, "alarm:off", "awake:off"}));
+    EXPECT_EQ(events.back(), "awake:off");
+    EXPECT_FALSE(Desktop().AlarmSounding());
+    EXPECT_FALSE(Desktop().KeptAwake());
+    ASSERT_EQ(Desktop().AlarmBoxes().size(), 1u);
+    EXPECT_EQ(Desktop().AlarmBoxes()[0].Caption, "Зорник");
+    EXPECT_THAT(Desktop().ErrorBoxes(), IsEmpty());
+}
+
+TEST_P(PlaylistFailureTest, TheSoundAndWakefulnessEndAfterTheRingingTimeWithTheBoxOpen) {
+    SetAlarmLengthsForTesting(60000, 50);
+    Desktop().SetOpenResult(GetParam());
+    bool ended = false;
+    Desktop().WhileAlarmBoxOpen = [&] {
+        ended = Loop().RunUntil(
+            [&] { return !Desktop().AlarmSounding() && !Desktop().KeptAwake(); }, 10000);
+    };
+    WakeUp();
+    EXPECT_TRUE(ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, PlaylistFailureTest,
+                         testing::Values(TOpenResult{TOpenResult::TKind::NoFile, 0, "/tmp/x"},
+                                         TOpenResult{TOpenResult::TKind::NoOpener, 3, {}},
+                                         TOpenResult{TOpenResult::TKind::NoAssociation, 31, {}},
+                                         TOpenResult{TOpenResult::TKind::Failed, 1, {}}));
+
+TEST_F(AlarmTest, APlaylistHandedOverKeepsTheMachineAwakeForAWhileWithoutSoundOrBox) {
+    SetAlarmLengthsForTesting(100, 60000);
+    SetWakeUpPauseForTesting([](unsigned) {});
+    clock = At(13, 0, 0, 400);
+    f.pwrAPMScheduler1->DoWakeUp();
+    EXPECT_TRUE(Desktop().KeptAwake());
+    EXPECT_TRUE(Loop().RunUntil([&] { return !Desktop().KeptAwake(); }, 10000));
+    SetAlarmLengthsForTesting(0, 0);
+    EXPECT_THAT(Desktop().Events(), Not(Contains("alarm:on")));
+    EXPECT_THAT(Desktop().AlarmBoxes(), IsEmpty());
 }
 
 TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
@@ -672,6 +742,7 @@ TEST_F(AlarmTest, RightClickOnTheHibernateButtonOnlyOpensThePlaylist) {
     EXPECT_EQ(Desktop().ShellOpens()[0].Owner, &f);
     EXPECT_THAT(power.power.Calls(), IsEmpty());
     EXPECT_THAT(Desktop().Events(), Not(Contains("activity")));
+    EXPECT_THAT(Desktop().Events(), Not(Contains(testing::StartsWith("awake"))));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F(WakeUpTest, TheTimerOpensThePlaylistTenSecondsAfterTheWakeUp) {
     Desktop().OnEvent = [&](const std::string& e) {
         if (e == "activity")
             wokeAt = TSteady::now();
-        if (e == "open:PlayList.m3u")
+        if (e == "open-watched:PlayList.m3u")
             openedAt = TSteady::now();
     };
 

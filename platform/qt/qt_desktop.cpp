@@ -1,5 +1,6 @@
 #include "platform/qt/qt_desktop.h"
 
+#include "platform/qt/qt_opener.h"
 #include "platform/qt/qt_x11.h"
 
 #include <QApplication>
@@ -9,8 +10,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <canberra.h>
 
@@ -32,9 +35,21 @@ const char* SoundEventFor(unsigned type) {
     }
 }
 
-void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text) {
+// The alarm's sound, one play of it at a time, under its own id.
+constexpr uint32_t kAlarmSoundId = 1;
+// How often the alarm sees whether its sound has ended, and rings the bell.
+constexpr int kAlarmCheckMs = 200;
+constexpr int kBellMs = 1000;
+// How long the opener may take to report failure; a player may run as long as it plays.
+constexpr unsigned kOpenerLimitMs = 30000;
+
+void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+             const std::string& button = {}) {
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok);
+                    button.empty() ? QMessageBox::Ok : QMessageBox::NoButton);
+    if (!button.empty())
+        box.setDefaultButton(
+            box.addButton(QString::fromStdString(button), QMessageBox::AcceptRole));
     // The message may quote outside text (a file's line): never render it as markup.
     box.setTextFormat(Qt::PlainText);
     // The main window stays on top; the box must not open behind it.
@@ -49,8 +64,19 @@ void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::stri
 TQtDesktop::TQtDesktop() = default;
 
 TQtDesktop::~TQtDesktop() {
+    StopAlarmSound();
     if (sound_)
         ca_context_destroy(sound_);
+}
+
+ca_context* TQtDesktop::Sound() {
+    if (!sound_ && !soundFailed_) {
+        soundFailed_ = ca_context_create(&sound_) != CA_SUCCESS;
+        if (!soundFailed_)
+            ca_context_change_props(sound_, CA_PROP_APPLICATION_NAME,
+                                    QApplication::applicationName().toUtf8().constData(), nullptr);
+    }
+    return sound_;
 }
 
 int TQtDesktop::PrimaryScreenHeight() {
@@ -75,14 +101,8 @@ bool TQtDesktop::MouseButtonDown() {
 }
 
 bool TQtDesktop::MessageBeep(unsigned type) {
-    if (!sound_ && !soundFailed_) {
-        soundFailed_ = ca_context_create(&sound_) != CA_SUCCESS;
-        if (!soundFailed_)
-            ca_context_change_props(sound_, CA_PROP_APPLICATION_NAME,
-                                    QApplication::applicationName().toUtf8().constData(), nullptr);
-    }
-    if (sound_ && ca_context_play(sound_, 0, CA_PROP_EVENT_ID, SoundEventFor(type),
-                                  CA_PROP_EVENT_DESCRIPTION, "Warning", nullptr) == CA_SUCCESS)
+    if (Sound() && ca_context_play(sound_, 0, CA_PROP_EVENT_ID, SoundEventFor(type),
+                                   CA_PROP_EVENT_DESCRIPTION, "Warning", nullptr) == CA_SUCCESS)
         return true;
     // No sound server or theme: the display's bell.
     QApplication::beep();
@@ -99,6 +119,20 @@ bool TQtDesktop::ShellOpen(TForm*, const std::string& file) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
+// The same request, as a child of the program, so that its status is known.
+void TQtDesktop::ShellOpenWatched(TForm*, const std::string& file,
+                                  std::function<void(const TOpenResult&)> done) {
+    const QString path = QDir::current().absoluteFilePath(QString::fromStdString(file));
+    if (!QFileInfo::exists(path)) {
+        TOpenResult result{TOpenResult::TKind::NoFile, 0,
+                           QDir::toNativeSeparators(QDir::currentPath()).toStdString()};
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [done = std::move(done), result] { done(result); });
+        return;
+    }
+    WatchOpener(path, kOpenerLimitMs, std::move(done));
+}
+
 void TQtDesktop::ReportUserActivity() {
     // Desktop sessions with a screen saver service (GNOME, KDE, Xfce...).
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -110,4 +144,63 @@ void TQtDesktop::ReportUserActivity() {
         bus.send(call);
     // The X server's own screen saver and display power saving.
     ResetX11ScreenSaver();
+}
+
+void TQtDesktop::KeepAwake(bool on, const std::string& why) {
+    if (on)
+        keepAwake_.Hold(QStringLiteral("Зорник"), QString::fromStdString(why));
+    else
+        keepAwake_.Release();
+}
+
+bool TQtDesktop::PlayAlarm() {
+    if (!Sound())
+        return false;
+    // The theme's alarm, else its bell sound.
+    for (const char* event : {"alarm-clock-elapsed", "bell"})
+        if (ca_context_play(sound_, kAlarmSoundId, CA_PROP_EVENT_ID, event,
+                            CA_PROP_EVENT_DESCRIPTION, "Alarm", nullptr) == CA_SUCCESS)
+            return true;
+    return false;
+}
+
+void TQtDesktop::StartAlarmSound() {
+    if (alarm_)
+        return;
+    alarmBell_ = !PlayAlarm();
+    if (alarmBell_)
+        QApplication::beep();
+    alarm_ = std::make_unique<QTimer>();
+    QObject::connect(alarm_.get(), &QTimer::timeout, [this] { AlarmTick(); });
+    alarm_->start(alarmBell_ ? kBellMs : kAlarmCheckMs);
+}
+
+// Each play ends with the sound; the next begins as soon as it is seen to end.
+void TQtDesktop::AlarmTick() {
+    if (alarmBell_) {
+        QApplication::beep();
+        return;
+    }
+    int playing = 0;
+    if (ca_context_playing(sound_, kAlarmSoundId, &playing) == CA_SUCCESS && playing)
+        return;
+    if (!PlayAlarm()) {
+        // The sound server went away.
+        alarmBell_ = true;
+        alarm_->setInterval(kBellMs);
+        QApplication::beep();
+    }
+}
+
+void TQtDesktop::StopAlarmSound() {
+    if (!alarm_)
+        return;
+    alarm_.reset();
+    if (sound_)
+        ca_context_cancel(sound_, kAlarmSoundId);
+}
+
+void TQtDesktop::ShowAlarmBox(const std::string& caption, const std::string& text,
+                              const std::string& button) {
+    ShowBox(QMessageBox::Warning, caption, text, button);
 }

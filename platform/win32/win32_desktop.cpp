@@ -4,7 +4,53 @@
 #include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_text.h"
 
+#include <mmsystem.h>
 #include <shellapi.h>
+
+namespace {
+
+// The name made absolute against the current directory, so that the shell
+// opens that file or nothing, and never one found along a search path.
+// Empty when it cannot be made.
+std::wstring FullPath(const std::string& file) {
+    const std::wstring name = Widen(file);
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring path(size, L'\0');
+    const DWORD written = GetFullPathNameW(name.c_str(), size, path.data(), nullptr);
+    if (written == 0 || written >= size)
+        return {};
+    path.resize(written);
+    return path;
+}
+
+std::wstring CurrentDirectory() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(size, L'\0');
+    const DWORD written = size ? GetCurrentDirectoryW(size, path.data()) : 0;
+    path.resize(written < size ? written : 0);
+    return path;
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The label of the one button of the alarm box, set while it opens.
+thread_local const std::wstring* alarmButton = nullptr;
+
+LRESULT CALLBACK RelabelBoxButton(int code, WPARAM wParam, LPARAM lParam) {
+    wchar_t kind[8] = {};
+    if (code == HCBT_ACTIVATE && alarmButton &&
+        GetClassNameW(reinterpret_cast<HWND>(wParam), kind, 8) && lstrcmpW(kind, L"#32770") == 0) {
+        SetDlgItemTextW(reinterpret_cast<HWND>(wParam), IDOK, alarmButton->c_str());
+        alarmButton = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
 
 TWin32Desktop::TWin32Desktop(HWND applicationWindow) : applicationWindow_(applicationWindow) {}
 
@@ -41,23 +87,80 @@ bool TWin32Desktop::MessageBeep(unsigned type) {
 }
 
 bool TWin32Desktop::ShellOpen(TForm* owner, const std::string& file) {
-    // The name is made absolute against the current directory, so the shell
-    // opens that file or nothing, and never one found along a search path.
-    const std::wstring name = Widen(file);
-    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
+    const std::wstring path = FullPath(file);
+    if (path.empty())
         return false;
-    std::wstring path(size, L'\0');
-    const DWORD written = GetFullPathNameW(name.c_str(), size, path.data(), nullptr);
-    if (written == 0 || written >= size)
-        return false;
-    path.resize(written);
     HWND window = owner ? reinterpret_cast<HWND>(owner->Handle()) : nullptr;
     const HINSTANCE result =
         ShellExecuteW(window, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
+void TWin32Desktop::ShellOpenWatched(TForm* owner, const std::string& file,
+                                     std::function<void(const TOpenResult&)> done) {
+    const std::wstring path = FullPath(file);
+    TOpenResult result;
+    if (path.empty() || !FileExists(path)) {
+        result = {TOpenResult::TKind::NoFile, 0, Narrow(CurrentDirectory())};
+    } else {
+        HWND window = owner ? reinterpret_cast<HWND>(owner->Handle()) : nullptr;
+        const auto status = static_cast<int>(reinterpret_cast<INT_PTR>(
+            ShellExecuteW(window, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)));
+        if (status == SE_ERR_NOASSOC)
+            result = {TOpenResult::TKind::NoAssociation, status, {}};
+        else if (status == SE_ERR_FNF || status == SE_ERR_PNF)
+            result = {TOpenResult::TKind::NoFile, status, Narrow(CurrentDirectory())};
+        else if (status <= 32)
+            result = {TOpenResult::TKind::Failed, status, {}};
+    }
+    done(result);
+}
+
 void TWin32Desktop::ReportUserActivity() {
     SetThreadExecutionState(ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+}
+
+void TWin32Desktop::KeepAwake(bool on, const std::string&) {
+    if (on == keptAwake_)
+        return;
+    keptAwake_ = on;
+    CallSetThreadExecutionState(on ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED
+                                   : ES_CONTINUOUS);
+}
+
+void TWin32Desktop::StartAlarmSound() {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring alarm =
+        (length > 0 && length < MAX_PATH ? std::wstring(windows, length) : std::wstring()) +
+        L"\\Media\\Alarm01.wav";
+    if (length > 0 && length < MAX_PATH && FileExists(alarm) &&
+        CallPlaySound(alarm.c_str(), SND_FILENAME | SND_ASYNC | SND_LOOP | SND_NODEFAULT))
+        return;
+    CallPlaySound(reinterpret_cast<const wchar_t*>(SND_ALIAS_SYSTEMDEFAULT),
+                  SND_ALIAS_ID | SND_ASYNC | SND_LOOP);
+}
+
+void TWin32Desktop::StopAlarmSound() {
+    CallPlaySound(nullptr, 0);
+}
+
+void TWin32Desktop::ShowAlarmBox(const std::string& caption, const std::string& text,
+                                 const std::string& button) {
+    const std::wstring label = Widen(button);
+    alarmButton = &label;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RelabelBoxButton, nullptr, GetCurrentThreadId());
+    MessageBoxW(applicationWindow_, Widen(text).c_str(), Widen(caption).c_str(),
+                MB_ICONWARNING | MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    alarmButton = nullptr;
+}
+
+EXECUTION_STATE TWin32Desktop::CallSetThreadExecutionState(EXECUTION_STATE state) {
+    return SetThreadExecutionState(state);
+}
+
+bool TWin32Desktop::CallPlaySound(const wchar_t* sound, DWORD flags) {
+    return PlaySoundW(sound, nullptr, flags) != FALSE;
 }

@@ -31,9 +31,31 @@ public:
     // ShellExecuteW "open" on the file, owned by the form's window; true when
     // the shell took the request (a result above 32).
     bool ShellOpen(TForm* owner, const std::string& file) override;
+    // The same request, its answer given at once: NoFile for a file that is
+    // not there, NoAssociation for SE_ERR_NOASSOC, Failed with any other
+    // result of 32 or below.
+    void ShellOpenWatched(TForm* owner, const std::string& file,
+                          std::function<void(const TOpenResult&)> done) override;
     // SetThreadExecutionState(ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED), once.
     void ReportUserActivity() override;
+    // SetThreadExecutionState with ES_CONTINUOUS, the system and the display
+    // required while on; ES_CONTINUOUS alone clears it.
+    void KeepAwake(bool on, const std::string& why) override;
+    // PlaySoundW looped: %WINDIR%\Media\Alarm01.wav where it is, else the
+    // system's default sound.
+    void StartAlarmSound() override;
+    void StopAlarmSound() override;
+    // MessageBoxW with the warning icon, its one button relabelled.
+    void ShowAlarmBox(const std::string& caption, const std::string& text,
+                      const std::string& button) override;
+
+protected:
+    // The two system calls of the alarm, for tests to watch. The sound is
+    // PlaySoundW's (null stops it).
+    virtual EXECUTION_STATE CallSetThreadExecutionState(EXECUTION_STATE state);
+    virtual bool CallPlaySound(const wchar_t* sound, DWORD flags);
 
 private:
     HWND applicationWindow_;
+    bool keptAwake_ = false;
 };

@@ -18,15 +18,7 @@ H=$SCREEN_H
 
 # The accessibility bus, found by the program and the reader through a
 # private session bus.
-dbus-daemon --session --nofork --print-address=3 --address="unix:path=$WORK/session_bus" \
-    3>/dev/null >/dev/null 2>"$WORK/session_bus.log" &
-E2E_PIDS+=($!)
-wait_until 20 test -S "$WORK/session_bus" || fail "no session bus"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session_bus"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 20 eval 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1' ||
-    fail "no accessibility bus: $(cat "$WORK/atspi.log")"
+start_accessibility_bus
 
 dump() { /usr/bin/python3 "$DUMP" zornik 2>&1; }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -113,9 +114,46 @@ TEST_F(QtShellOpenTest, AMissingFileFailsQuietlyWithoutStartingTheOpener) {
     EXPECT_FALSE(fs::exists(record_));
 }
 
-TEST_F(QtDesktopTest, WarningBeepAndActivityReportWorkWithoutASoundServerOrSession) {
+TEST_F(QtShellOpenTest, AWatchedRequestForAMissingFileNamesItsFolderWithoutStartingTheOpener) {
+    const fs::path dir = temp_.Path() / "Будильник";
+    fs::create_directory(dir);
+    fs::current_path(dir);
+    std::optional<TOpenResult> answer;
+    desktop.ShellOpenWatched(nullptr, "PlayList.m3u", [&](const TOpenResult& r) { answer = r; });
+    for (int i = 0; i < 100 && !answer; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Kind, TOpenResult::TKind::NoFile);
+    EXPECT_EQ(answer->Folder, dir.string());
+    EXPECT_FALSE(fs::exists(record_));
+}
+
+TEST_F(QtDesktopTest, WarningBeepAlarmAndActivityReportWorkWithoutASoundServerOrSession) {
     EXPECT_TRUE(desktop.MessageBeep(0x30));
     desktop.ReportUserActivity();
+    desktop.KeepAwake(true, "Будильник звонит");
+    desktop.StartAlarmSound();
+    desktop.StopAlarmSound();
+    desktop.KeepAwake(false, {});
+}
+
+TEST_F(QtDesktopTest, AlarmBoxIsAWarningWithItsOneButton) {
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        icon = box->icon();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->buttons().first()->click();
+    });
+    poll.start(5);
+    desktop.ShowAlarmBox("Зорник", "Плейлист не удалось запустить.", "Выключить сигнал");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QStringList{"Выключить сигнал"});
 }
 
 } // namespace

@@ -64,6 +64,73 @@ bool TRecordingDesktop::ShellOpen(TForm* owner, const std::string& file) {
     return true;
 }
 
+void TRecordingDesktop::ShellOpenWatched(TForm* owner, const std::string& file,
+                                         std::function<void(const TOpenResult&)> done) {
+    TOpenResult result;
+    {
+        std::lock_guard lock(mutex_);
+        shellOpens_.push_back({owner, file});
+        result = openResult_;
+    }
+    Record("open-watched:" + file);
+    done(result);
+}
+
+void TRecordingDesktop::SetOpenResult(const TOpenResult& result) {
+    std::lock_guard lock(mutex_);
+    openResult_ = result;
+}
+
+void TRecordingDesktop::KeepAwake(bool on, const std::string& why) {
+    {
+        std::lock_guard lock(mutex_);
+        keptAwake_ = on;
+    }
+    Record(on ? "awake:" + why : "awake:off");
+}
+
+void TRecordingDesktop::StartAlarmSound() {
+    {
+        std::lock_guard lock(mutex_);
+        alarmSounding_ = true;
+    }
+    Record("alarm:on");
+}
+
+void TRecordingDesktop::StopAlarmSound() {
+    {
+        std::lock_guard lock(mutex_);
+        alarmSounding_ = false;
+    }
+    Record("alarm:off");
+}
+
+void TRecordingDesktop::ShowAlarmBox(const std::string& caption, const std::string& text,
+                                     const std::string& button) {
+    {
+        std::lock_guard lock(mutex_);
+        alarmBoxes_.push_back({caption, text});
+    }
+    Record("alarm-box:" + text + "|" + button);
+    if (WhileAlarmBoxOpen)
+        WhileAlarmBoxOpen();
+}
+
+std::vector<TRecordingDesktop::TErrorBox> TRecordingDesktop::AlarmBoxes() {
+    std::lock_guard lock(mutex_);
+    return alarmBoxes_;
+}
+
+bool TRecordingDesktop::KeptAwake() {
+    std::lock_guard lock(mutex_);
+    return keptAwake_;
+}
+
+bool TRecordingDesktop::AlarmSounding() {
+    std::lock_guard lock(mutex_);
+    return alarmSounding_;
+}
+
 void TRecordingDesktop::ReportUserActivity() {
     {
         std::lock_guard lock(mutex_);

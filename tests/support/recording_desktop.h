@@ -27,7 +27,19 @@ public:
     bool MouseButtonDown() override;
     bool MessageBeep(unsigned type) override;
     bool ShellOpen(TForm* owner, const std::string& file) override;
+    void ShellOpenWatched(TForm* owner, const std::string& file,
+                          std::function<void(const TOpenResult&)> done) override;
     void ReportUserActivity() override;
+    void KeepAwake(bool on, const std::string& why) override;
+    void StartAlarmSound() override;
+    void StopAlarmSound() override;
+    void ShowAlarmBox(const std::string& caption, const std::string& text,
+                      const std::string& button) override;
+
+    // What a watched open answers, at once (Opened unless set).
+    void SetOpenResult(const TOpenResult& result);
+    // Runs while the alarm box is "open" (it closes when this returns).
+    std::function<void()> WhileAlarmBoxOpen;
 
     void SetPrimaryScreenHeight(int height);
     void SetDoubleClickTime(unsigned ms);
@@ -35,11 +47,16 @@ public:
 
     std::vector<TErrorBox> ErrorBoxes();
     std::vector<TErrorBox> WarningBoxes();
+    std::vector<TErrorBox> AlarmBoxes();
+    bool KeptAwake();
+    bool AlarmSounding();
     std::vector<unsigned> Beeps();
     std::vector<TShellOpen> ShellOpens();
     int UserActivityReports();
     // Every call in order, as "error:<text>", "warning:<text>", "beep:<type>",
-    // "open:<file>", "activity" (for tests of ordering against other recorders).
+    // "open:<file>", "open-watched:<file>", "activity", "awake:<why>",
+    // "awake:off", "alarm:on", "alarm:off", "alarm-box:<text>|<button>" (for
+    // tests of ordering against other recorders).
     std::vector<std::string> Events();
 
     // Called after each recorded call with its event text (tests hook in to
@@ -56,6 +73,10 @@ private:
     bool mouseButtonDown_ = false;
     std::vector<TErrorBox> errorBoxes_;
     std::vector<TErrorBox> warningBoxes_;
+    std::vector<TErrorBox> alarmBoxes_;
+    TOpenResult openResult_;
+    bool keptAwake_ = false;
+    bool alarmSounding_ = false;
     std::vector<unsigned> beeps_;
     std::vector<TShellOpen> shellOpens_;
     int activityReports_ = 0;

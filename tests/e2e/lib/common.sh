@@ -55,6 +55,21 @@ start_xvfb() {
     [ -n "$SCREEN_H" ] || fail "cannot read the screen size of $DISPLAY"
 }
 
+# Starts a private session bus with the accessibility bus on it, and exports
+# DBUS_SESSION_BUS_ADDRESS: the program and the tests' AT-SPI reader find each
+# other there.
+start_accessibility_bus() {
+    dbus-daemon --session --nofork --print-address=3 --address="unix:path=$WORK/session_bus" \
+        3>/dev/null >/dev/null 2>"$WORK/session_bus.log" &
+    E2E_PIDS+=($!)
+    wait_until 20 test -S "$WORK/session_bus" || fail "no session bus"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session_bus"
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 eval 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1' ||
+        fail "no accessibility bus: $(cat "$WORK/atspi.log")"
+}
+
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times
 # file lives there) with no session bus and, unless given, no system bus, so
 # nothing can reach this machine's logind; with no desktop named, so that

@@ -9,6 +9,7 @@
 #   ... run the program; it talks to the mock only ...
 #   mock_logind_answer CanHibernate na           # changes a Can… answer
 #   mock_logind_wait_call 'Hibernate False' 10   # waits for a logged call
+#   mock_logind_inhibitors idle    # how many "idle" inhibitors are held now
 #   mock_logind_calls              # every method call so far, one a line,
 #                                  # e.g. "PowerOff False", "Terminate"
 #   mock_logind_stop               # also run it from an EXIT trap
@@ -110,6 +111,12 @@ mock_logind_wait_call() {
     echo "mock_logind: no call '$want'; calls were:" >&2
     mock_logind_calls >&2
     return 1
+}
+
+# mock_logind_inhibitors WHAT: how many inhibitors of WHAT ("idle", "sleep"...) logind holds now.
+mock_logind_inhibitors() {
+    _mock_logind_send --dest=org.freedesktop.login1 /org/freedesktop/login1 \
+        org.freedesktop.login1.Manager.ListInhibitors | grep -c "string \"$1\""
 }
 
 mock_logind_stop() {
