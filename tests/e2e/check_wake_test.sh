@@ -33,8 +33,8 @@ grep -q '^\[-\] No real-time clock found' "$WORK/report.txt" || fail "no clock l
 
 step "from the desktop: a box"
 run /dev/null
-wait_until 60 window_shown '^Зорник$' || fail "no box appeared: $(cat "$WORK/stderr")"
-box=$(find_window '^Зорник$')
+wait_until 60 window_shown '^(Зорник|Zornik)$' || fail "no box appeared: $(cat "$WORK/stderr")"
+box=$(find_window '^(Зорник|Zornik)$')
 program_ended && fail "the program did not wait for the box"
 xdotool windowfocus --sync "$box" key Return
 wait_until 30 program_ended || fail "the box did not close on Return"

@@ -81,17 +81,17 @@ run_case() {
         DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
         DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
         PULSE_SERVER="$PULSE_SERVER"
-    wait_until 30 window_shown '^Зорник - 2008$' || fail "$name: no window appeared"
+    wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "$name: no window appeared"
     local win
-    win=$(find_window '^Зорник - 2008$')
+    win=$(find_window '^(Зорник|Zornik) - 2008$')
     xdotool mousemove 9 $((H - 39)) click 1
     expect_geometry "$win" "0 $((H - 70)) 214 40" "$name: expanded"
     sleep 0.6 # no double click with the previous press
     xdotool mousemove 47 $((H - 61)) click 1
     # This machine has no wake clock: the warning box that says so is answered.
-    if wait_until 5 window_shown '^Зорник$'; then
-        xdotool windowfocus --sync "$(find_window '^Зорник$')" key Return
-        wait_until 10 eval '! window_shown "^Зорник\$"' || fail "$name: the warning box did not close"
+    if wait_until 5 window_shown '^(Зорник|Zornik)$'; then
+        xdotool windowfocus --sync "$(find_window '^(Зорник|Zornik)$')" key Return
+        wait_until 10 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "$name: the warning box did not close"
     fi
     [ $(date +%s) -lt $MOMENT ] || fail "$name: too slow to arm before the wake moment"
     wait_until 30 eval '[ "$(inhibitors)" -ge 1 ]' || fail "$name: no idle inhibitor at the wake-up"
@@ -132,7 +132,7 @@ failing_case() {
     # The press and release follow at once; the button acts on the release.
     local clicked=$(date +%s.%N)
     xdotool mousemove $at click 1
-    wait_until 10 eval '! window_shown "^Зорник\$"' || fail "$name: the box did not close"
+    wait_until 10 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "$name: the box did not close"
     # Longer than the pause between two plays of the sound.
     sleep 3
     local heard
@@ -160,7 +160,7 @@ passing_case() {
     run_case "$1" ru_RU.UTF-8 "$2" yes
     local until=$((MOMENT + 10 + $3))
     while [ $(date +%s) -lt $until ]; do
-        window_shown '^Зорник$' && fail "$name: a box: $(dump)"
+        window_shown '^(Зорник|Zornik)$' && fail "$name: a box: $(dump)"
         sleep 0.5
     done
     [ -s "$WORK/$name/opened" ] || fail "$name: the opener was not asked"

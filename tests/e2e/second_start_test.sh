@@ -45,7 +45,7 @@ end_pid() {
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # The program's windows on this display, one X id a line.
-program_windows() { xdotool search --all --onlyvisible --name '^Зорник - 2008$' 2>/dev/null; }
+program_windows() { xdotool search --all --onlyvisible --name '^(Зорник|Zornik) - 2008$' 2>/dev/null; }
 
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # The keyboard goes to the window or one of its children.

@@ -135,13 +135,13 @@ sleep_button() {
 
 mock_logind_answer CanSuspend yes || fail "cannot change the mock's CanSuspend"
 sleep_button ru_RU.UTF-8 yes 'push button|Ждущий режим (двойной щелчок)|2-Ждущий режим; Пр-Запуск плейлиста'
-sleep_button en_US.UTF-8 yes 'push button|Standby (double click)|Double click: standby; right click: play the playlist'
+sleep_button en_US.UTF-8 yes 'push button|Sleep (double-click)|Double-click: sleep; right-click: play the playlist'
 mock_logind_answer CanSuspend challenge || fail "cannot change the mock's CanSuspend"
 sleep_button ru_RU.UTF-8 challenge \
     'push button|Сон недоступен (двойной щелчок: почему)|2-Сон недоступен: почему; Пр-Запуск плейлиста' \
     'Система запросила бы для этого пароль'
 sleep_button en_US.UTF-8 challenge \
-    'push button|Sleep unavailable (double click: why)|Double click: why sleep is unavailable; right click: play the playlist' \
+    'push button|Sleep unavailable (double-click: why)|Double-click: why sleep is unavailable; right-click: play the playlist' \
     'The system would ask for a password'
 
 echo "PASS"

@@ -135,7 +135,7 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          TWakeVerdict::CanWake, "mem_sleep_default=deep"},
         {"mem_sleep unreadable",
          [](TFakeTrees& t, TLinuxWakeFacts&) { fs::remove(t.Places().Sysfs + "/power/mem_sleep"); },
-         TWakeVerdict::CannotTell, "[?] The kinds of standby are unknown"},
+         TWakeVerdict::CannotTell, "[?] The kinds of sleep are unknown"},
         {"logind asks a password",
          [](TFakeTrees&, TLinuxWakeFacts& f) { f.CanSuspend = "challenge"; }, TWakeVerdict::CanWake,
          "Zornik asks to sleep without one"},

@@ -81,10 +81,10 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
         const char* text;
     } cases[] = {
         {"all in order", [](TAnswers&) {}, TWakeVerdict::CanWake,
-         "[+] Wake timers: on mains — enabled (1), on battery — enabled (1); the computer now "
-         "runs on mains."},
+         "[+] Wake timers: plugged in — enabled (1), on battery — enabled (1); the computer "
+         "is now plugged in."},
         {"disabled on mains, on mains", [](TAnswers& a) { a.Ac = 0; }, TWakeVerdict::CannotWake,
-         "[-] Wake timers: on mains — disabled (0)"},
+         "[-] Wake timers: plugged in — disabled (0)"},
         {"important only on battery, on battery",
          [](TAnswers& a) {
              a.Dc = 2;
@@ -105,7 +105,7 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
              a.Ac = -1;
              a.Dc = -1;
          },
-         TWakeVerdict::CannotTell, "[?] Wake timers: on mains — unknown"},
+         TWakeVerdict::CannotTell, "[?] Wake timers: plugged in — unknown"},
         {"Modern Standby with hibernation",
          [](TAnswers& a) {
              a.AoAc = true;
@@ -124,7 +124,7 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
         {"hibernation off", [](TAnswers& a) { a.HiberFile = false; }, TWakeVerdict::CanWake,
          "powercfg /hibernate on"},
         {"the clock wakes from S3 only", [](TAnswers& a) { a.RtcWake = PowerSystemSleeping3; },
-         TWakeVerdict::CanWake, "[+] The clock wakes the computer from standby S3"},
+         TWakeVerdict::CanWake, "[+] The clock wakes the computer from sleep (standby, S3)"},
         {"the clock wakes from S1 only", [](TAnswers& a) { a.RtcWake = PowerSystemSleeping1; },
          TWakeVerdict::CannotWake, "only from a light sleep (RtcWake: S1)"},
     };
