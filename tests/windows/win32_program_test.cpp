@@ -395,7 +395,7 @@ TEST(Win32Program, ASecondStartInTheSameFolderBringsTheFirstToTheFront) {
     WriteFileBytes(directory / "Times.dyx", "07:45:00\r\n08:55:00\r\n");
     TProgram first(directory);
     ASSERT_TRUE(first.Started());
-    HWND window = first.WaitForWindow("Зорник - 2008", true);
+    HWND window = first.WaitForWindow(Caption(), true);
     ASSERT_NE(window, nullptr);
     TOtherWindow other;
     const auto renamed = parent.Path() / "renamed" / "alarm";
@@ -489,7 +489,7 @@ TEST(Win32Program, AMutexSquattedByAnotherProcessDoesNotStopAStart) {
 
         TProgram program(directory.Path());
         ASSERT_TRUE(program.Started());
-        HWND window = program.WaitForWindow("Зорник - 2008", true);
+        HWND window = program.WaitForWindow(Caption(), true);
         EXPECT_NE(window, nullptr);
         if (window)
             PostMessageW(window, WM_CLOSE, 0, 0);

@@ -91,7 +91,7 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
              a.AcLine = 0;
          },
          TWakeVerdict::CannotWake,
-         "on battery — important only (2); the computer now runs on battery"},
+         "on battery — important only (2); the computer is now on battery."},
         {"important only on battery, on mains", [](TAnswers& a) { a.Dc = 2; },
          TWakeVerdict::CanWake, "On the other power source they will not wake the computer."},
         {"no battery: its setting is moot",
