@@ -1,6 +1,7 @@
 #include "platform/win32/win32_desktop.h"
 
 #include "platform/framework/form.h"
+#include "platform/win32/win32_current_directory.h"
 #include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_text.h"
 
@@ -22,14 +23,6 @@ std::wstring FullPath(const std::string& file) {
     if (written == 0 || written >= size)
         return {};
     path.resize(written);
-    return path;
-}
-
-std::wstring CurrentDirectory() {
-    const DWORD size = GetCurrentDirectoryW(0, nullptr);
-    std::wstring path(size, L'\0');
-    const DWORD written = size ? GetCurrentDirectoryW(size, path.data()) : 0;
-    path.resize(written < size ? written : 0);
     return path;
 }
 

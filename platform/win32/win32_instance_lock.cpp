@@ -1,5 +1,7 @@
 #include "platform/win32/win32_instance_lock.h"
 
+#include "platform/win32/win32_current_directory.h"
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -17,14 +19,6 @@ struct TPublished {
 };
 
 const wchar_t* const kNamespace = L"Zornik";
-
-std::wstring CurrentDirectory() {
-    const DWORD n = GetCurrentDirectoryW(0, nullptr);
-    std::wstring path(n, L'\0');
-    const DWORD written = n ? GetCurrentDirectoryW(n, path.data()) : 0;
-    path.resize(written < n ? written : 0);
-    return path;
-}
 
 // A token's information of one class, whole.
 std::vector<unsigned char> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what) {
