@@ -26,24 +26,6 @@ launch() {
         "${limit[@]}" "$WORK/bin/zornik-desktop"
 }
 
-start_session_bus() {
-    rm -f "$WORK/session_bus"
-    dbus-daemon --session --nofork --address="unix:path=$WORK/session_bus" \
-        >/dev/null 2>"$WORK/session_bus.log" &
-    BUS_PID=$!
-    E2E_PIDS+=($BUS_PID)
-    wait_until 20 test -S "$WORK/session_bus" || fail "no session bus"
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session_bus"
-}
-
-end_pid() {
-    kill "$1" 2>/dev/null
-    wait_until 10 eval "! kill -0 $1 2>/dev/null" || kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-}
-
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
 # The program's windows on this display, one X id a line.
 program_windows() { xdotool search --all --onlyvisible --name '^(Зорник|Zornik) - 2008$' 2>/dev/null; }
 

@@ -18,28 +18,6 @@ mkdir -p "$WORK/runtime" && chmod 700 "$WORK/runtime"
 export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 
-# A private session bus for the window manager and its helpers, which the bus
-# starts with the environment it had (the display among it): one per desktop,
-# started once the display is known. The program still gets none.
-start_session_bus() {
-    rm -f "$WORK/session_bus"
-    dbus-daemon --session --nofork --print-address=3 --address="unix:path=$WORK/session_bus" \
-        3>/dev/null >/dev/null 2>"$WORK/session_bus.log" &
-    BUS_PID=$!
-    E2E_PIDS+=($BUS_PID)
-    wait_until 20 test -S "$WORK/session_bus" || fail "no session bus"
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session_bus"
-}
-
-# Ends one process started here by its pid and waits for it.
-end_pid() {
-    kill "$1" 2>/dev/null
-    wait_until 10 eval "! kill -0 $1 2>/dev/null" || kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-}
-
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
 # start_wm <name> <command...>: the window manager on $DISPLAY; WM_PID.
 start_wm() {
     local name=$1
@@ -168,6 +146,8 @@ for desktop in openbox xfwm4 xfwm4-panel-30 xfwm4-panel-48 mutter-x11 kwin; do
     SECONDS_AT=$SECONDS
     start_xvfb
     H=$SCREEN_H
+    # One bus per desktop for the window manager and its helpers, started once
+    # the display is known; the program still gets none.
     start_session_bus
     case $desktop in
     openbox) start_wm "$desktop" openbox --sm-disable ;;

@@ -55,20 +55,37 @@ start_xvfb() {
     [ -n "$SCREEN_H" ] || fail "cannot read the screen size of $DISPLAY"
 }
 
-# Starts a private session bus with the accessibility bus on it, and exports
-# DBUS_SESSION_BUS_ADDRESS: the program and the tests' AT-SPI reader find each
-# other there.
-start_accessibility_bus() {
+# A private session bus, exported as DBUS_SESSION_BUS_ADDRESS; BUS_PID. A bus
+# started after the display is known gives it to what it starts.
+start_session_bus() {
+    rm -f "$WORK/session_bus"
     dbus-daemon --session --nofork --print-address=3 --address="unix:path=$WORK/session_bus" \
         3>/dev/null >/dev/null 2>"$WORK/session_bus.log" &
-    E2E_PIDS+=($!)
+    BUS_PID=$!
+    E2E_PIDS+=($BUS_PID)
     wait_until 20 test -S "$WORK/session_bus" || fail "no session bus"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/session_bus"
+}
+
+# A private session bus with the accessibility bus on it: the program and the
+# tests' AT-SPI reader find each other there.
+start_accessibility_bus() {
+    start_session_bus
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_until 20 eval 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1' ||
         fail "no accessibility bus: $(cat "$WORK/atspi.log")"
 }
+
+# Ends one process started here by its pid and waits for it.
+end_pid() {
+    kill "$1" 2>/dev/null
+    wait_until 10 eval "! kill -0 $1 2>/dev/null" || kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
+# A window manager has taken the display.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times
 # file lives there) with no session bus and, unless given, no system bus, so
