@@ -129,8 +129,9 @@ step "the installed hook arms only the real clock, whatever its environment says
 # looks; decoys under $WORK are what the test variables would point it to.
 moment=$(($(date +%s) + 3600))
 decoy=$(($(date +%s) + 7200))
-mkdir -p "$WORK/decoy/sys/class/rtc/rtc0" "$WORK/decoy/run/user/0/zornik" "$WORK/decoy/state"
+mkdir -p "$WORK/decoy/sys/class/rtc/rtc0/device/power" "$WORK/decoy/run/user/0/zornik" "$WORK/decoy/state"
 : >"$WORK/decoy/sys/class/rtc/rtc0/wakealarm"
+echo enabled >"$WORK/decoy/sys/class/rtc/rtc0/device/power/wakeup"
 echo "$decoy" >"$WORK/decoy/run/user/0/zornik/wake"
 unshare -m bash -s "$moment" "$WORK/decoy" >"$WORK/hook.log" 2>&1 <<'EOF' ||
 set -eu
@@ -142,8 +143,10 @@ systemd-tmpfiles --create /usr/lib/tmpfiles.d/zornik-sleep-hook.conf
 private=/run/zornik-sleep-hook
 [ "$(stat -c '%U:%G %a %F' $private)" = "root:root 711 directory" ] ||
     { echo "tmpfiles made $(stat -c '%U:%G %a %F' $private 2>&1)"; exit 1; }
-mkdir -p /sys/class/rtc/rtc0
+# A clock that may wake the machine, as the hook requires.
+mkdir -p /sys/class/rtc/rtc0/device/power
 : >/sys/class/rtc/rtc0/wakealarm
+echo enabled >/sys/class/rtc/rtc0/device/power/wakeup
 # As logind and the program make them: private to their user.
 install -d -m 700 /run/user/0 /run/user/0/zornik
 (umask 077 && echo "$moment" >/run/user/0/zornik/wake)
