@@ -34,8 +34,10 @@ std::string HookSentence(const TWakeTestFacts& facts, bool wokeByAlarm) {
                   "заводил ли он часы, неизвестно.");
     const auto& r = *facts.LastSleep;
     const auto when = ParseUtcStamp(RecordValue(r, "when"));
-    // A second's tick between the clocks is allowed for.
-    if (!when || *when + 2 < facts.Requested)
+    // The hook runs after the request; both read the same clock in whole
+    // seconds, so one second is allowed for and no more: a record from just
+    // before the request is another sleep's.
+    if (!when || *when + 1 < facts.Requested)
         return Tr("Крючок сна при этом сне не запускался (его последняя запись старше): часы "
                   "никто не завёл. Проверьте, что Зорник установлен из пакета и компьютер "
                   "усыпляет systemd.");

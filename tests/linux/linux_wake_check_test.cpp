@@ -224,6 +224,14 @@ TEST(LinuxWakeTest, WhatWokeTheMachineAndWhatTheHookDid) {
          "when=2027-01-14T08:00:00Z\nkind=suspend\nclock=rtc0\nresult=armed\nmoment=\nuid=\n"
          "reason=\n",
          1, "did not run at this sleep"},
+        {"late, a record of a sleep 2 s before the request", moment + 40, true,
+         "when=2027-01-15T07:59:18Z\nkind=suspend\nclock=rtc0\nresult=armed\nmoment=2027-01-15T08:"
+         "13:00Z\nuid=1000\nreason=\n",
+         1, "did not run at this sleep"},
+        {"late, the hook ran in the second of the request", moment + 40, true,
+         "when=2027-01-15T07:59:20Z\nkind=suspend\nclock=rtc0\nresult=armed\nmoment=2027-01-15T08:"
+         "00:00Z\nuid=1000\nreason=\n",
+         1, "still did not wake by it"},
         {"late, no record at all", moment + 40, true, "", 1, "left no record"},
         {"late, the hook had nothing to arm", moment + 40, true,
          "when=2027-01-15T07:59:22Z\nkind=suspend\nclock=\nresult=none\nmoment=\nuid=\n"
