@@ -16,7 +16,7 @@ cd "$src"
 out=$src/build/release
 mkdir -p "$out"
 # Windows' own DLLs that the program may import (lower case).
-allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll powrprof.dll shell32.dll user32.dll "
+allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll powrprof.dll shell32.dll user32.dll winmm.dll "
 max_bytes=$((1024 * 1024))
 
 check() {
