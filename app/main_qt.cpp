@@ -1,7 +1,7 @@
 // The Linux desktop program: the window on Qt 6, power actions through logind.
 
 #include "main_window/main_form.h"
-#include "main_window/wake_command.h"
+#include "check_wake/wake_command.h"
 #include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"

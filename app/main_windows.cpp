@@ -2,7 +2,7 @@
 // Windows power calls.
 
 #include "main_window/main_form.h"
-#include "main_window/wake_command.h"
+#include "check_wake/wake_command.h"
 #include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"

@@ -3,8 +3,8 @@
 // both languages; `--test-wake`'s verdict with and without the sleep hook's
 // record of the sleep.
 
-#include "main_window/wake_check.h"
-#include "main_window/wake_command.h"
+#include "check_wake/wake_check.h"
+#include "check_wake/wake_command.h"
 #include "platform/kernel/wake_support.h"
 #include "platform/linux/kernel_wake_facts.h"
 #include "platform/runtime/language.h"

@@ -2,7 +2,7 @@
 // setting, the power source and the machine's sleep states, read through a
 // power API the test answers, with its verdict in both languages.
 
-#include "main_window/wake_check.h"
+#include "check_wake/wake_check.h"
 #include "platform/runtime/language.h"
 #include "platform/windows/kernel_wake_support.h"
 

@@ -1,6 +1,6 @@
-#include "main_window/wake_command.h"
+#include "check_wake/wake_command.h"
 #include "main_window/translation.h"
-#include "main_window/wake_check.h"
+#include "check_wake/wake_check.h"
 
 #include "platform/kernel/power.h"
 #include "platform/kernel/waitable_timer.h"

@@ -1,4 +1,4 @@
-#include "main_window/wake_check.h"
+#include "check_wake/wake_check.h"
 #include "main_window/translation.h"
 
 #include <ctime>
