@@ -34,7 +34,7 @@ void OnInterrupt(int) {
 // a pipe or /dev/null, and a script never waits on a box; only a start from
 // the desktop, whose output goes to the journal's socket or nowhere, shows
 // it in a box, titled in the user's language.
-int RunWakeCommand(const TWakeCommand& command, int argc, char** argv) {
+int AnswerWakeCommand(const TWakeCommand& command, int argc, char** argv) {
     struct stat st {};
     const bool inBox = !qEnvironmentVariableIsEmpty("DISPLAY") &&
                        (::fstat(STDOUT_FILENO, &st) != 0 || S_ISSOCK(st.st_mode));
@@ -42,37 +42,22 @@ int RunWakeCommand(const TWakeCommand& command, int argc, char** argv) {
         std::fputs(text.c_str(), stream);
         std::fflush(stream);
     };
-    TWakeCommandResult result;
-    switch (command.Kind) {
-    case TWakeCommand::Help:
-        result = WakeCommandHelp();
-        break;
-    case TWakeCommand::Invalid:
-        result = InvalidWakeCommand(command);
-        break;
-    case TWakeCommand::Check:
-        result = RunCheckWake();
-        break;
-    case TWakeCommand::Test:
-    case TWakeCommand::None: {
-        // Ctrl+C and the like end the test at once: the handler only says
-        // so, and the test withdraws its alarm before it returns.
-        struct sigaction action {
-        }, previous[4];
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-        for (int i = 0; i < 4; ++i)
-            ::sigaction(endings[i], &action, &previous[i]);
-        result = RunTestWake(command.Seconds, [&](const std::string& text) {
-            if (!inBox)
-                print(stdout, text);
-        });
-        for (int i = 0; i < 4; ++i)
-            ::sigaction(endings[i], &previous[i], nullptr);
-        break;
-    }
-    }
+    // Ctrl+C and the like end a test at once: the handler only says so,
+    // and the test withdraws its alarm before it returns.
+    struct sigaction action {
+    }, previous[4];
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    const int caught = command.Kind == TWakeCommand::Test ? 4 : 0;
+    for (int i = 0; i < caught; ++i)
+        ::sigaction(endings[i], &action, &previous[i]);
+    const TWakeCommandResult result = RunWakeCommand(command, [&](const std::string& text) {
+        if (!inBox)
+            print(stdout, text);
+    });
+    for (int i = 0; i < caught; ++i)
+        ::sigaction(endings[i], &previous[i], nullptr);
     if (!inBox) {
         print(result.Status == kUsageStatus ? stderr : stdout, result.Text);
         return result.Status;
@@ -97,7 +82,7 @@ int main(int argc, char** argv) {
 
     if (const TWakeCommand command = ParseWakeCommand(argc, argv);
         command.Kind != TWakeCommand::None) {
-        const int status = RunWakeCommand(command, argc, argv);
+        const int status = AnswerWakeCommand(command, argc, argv);
         SetPowerBackend(nullptr);
         return status;
     }

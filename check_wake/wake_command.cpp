@@ -143,14 +143,17 @@ TWakeCommand ParseWakeCommand(int argc, const char* const* argv) {
         return command;
     const char* first = argv[1];
     const char* value = nullptr;
+    int used = 2; // the program's name and the option
     if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
         command.Kind = TWakeCommand::Help;
     } else if (std::strcmp(first, "--check-wake") == 0) {
         command.Kind = TWakeCommand::Check;
     } else if (std::strcmp(first, "--test-wake") == 0) {
         command.Kind = TWakeCommand::Test;
-        if (argc > 2 && std::strncmp(argv[2], "--", 2) != 0)
+        if (argc > 2 && std::strncmp(argv[2], "--", 2) != 0) {
             value = argv[2];
+            used = 3;
+        }
     } else if (std::strncmp(first, "--test-wake=", 12) == 0) {
         command.Kind = TWakeCommand::Test;
         value = first + 12;
@@ -160,7 +163,6 @@ TWakeCommand ParseWakeCommand(int argc, const char* const* argv) {
     if (value && !Seconds(value, command.Seconds))
         return Invalid(
             FillIn(Tr("--test-wake ждёт число секунд от 30 до 86400, а не «%1»."), {value}));
-    const int used = value && value != first + 12 ? 3 : 2;
     if (argc > used)
         return Invalid(FillIn(Tr("Лишний параметр: %1"), {argv[used]}));
     return command;
@@ -180,6 +182,23 @@ TWakeCommandResult RunCheckWake() {
     const TWakeReport report =
         facts.IsLinux ? JudgeLinuxWake(facts.LinuxFacts) : JudgeWindowsWake(facts.WindowsFacts);
     return {static_cast<int>(report.Verdict), FormatWakeReport(report)};
+}
+
+TWakeCommandResult RunWakeCommand(const TWakeCommand& command,
+                                  const std::function<void(const std::string&)>& say) {
+    switch (command.Kind) {
+    case TWakeCommand::Help:
+        return WakeCommandHelp();
+    case TWakeCommand::Invalid:
+        return InvalidWakeCommand(command);
+    case TWakeCommand::Check:
+        return RunCheckWake();
+    case TWakeCommand::Test:
+        return RunTestWake(command.Seconds, say);
+    case TWakeCommand::None:
+        break;
+    }
+    return WakeCommandHelp();
 }
 
 void InterruptWakeTest() {

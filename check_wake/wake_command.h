@@ -54,6 +54,10 @@ TWakeCommandResult RunCheckWake();
 // interrupted, the alarm withdrawn.
 TWakeCommandResult RunTestWake(int seconds, const std::function<void(const std::string&)>& say);
 
+// Any command but None: its text and status; `say` as for RunTestWake.
+TWakeCommandResult RunWakeCommand(const TWakeCommand& command,
+                                  const std::function<void(const std::string&)>& say);
+
 // Ctrl+C and the like during a test: ends it at once. Safe in a signal
 // handler; the test withdraws its alarm before it returns.
 void InterruptWakeTest();

@@ -66,4 +66,17 @@ for wrong in "--test-wake -5" "--test-wake 86401" "--test-wake --check-wake" "--
     [ "$status" -eq 64 ] || fail "$wrong: exit status $status, not 64"
     grep -q '30 to 86400' "$WORK/err.txt" || fail "$wrong: the usage with both limits is not said"
 done
+
+step "--test-wake=30 without a system bus: said before, then no test"
+# The bus address leads nowhere: no request can reach this machine's logind.
+env -i PATH="$PATH" LANG=C.UTF-8 XDG_RUNTIME_DIR="$WORK/runtime" ZORNIK_SYSFS_ROOT="$WORK/sys" \
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" \
+    "$PROGRAM" --test-wake=30 >"$WORK/test.txt" 2>&1 </dev/null
+status=$?
+[ "$status" -eq 2 ] || fail "--test-wake=30: exit status $status, not 2: $(cat "$WORK/test.txt")"
+grep -q '^Putting the computer into hibernation\. Alarm set for .* (in 30 s)\.' "$WORK/test.txt" ||
+    fail "not said before the sleep: $(cat "$WORK/test.txt")"
+grep -q '^No test: the computer could not be put to sleep — there is no system bus' "$WORK/test.txt" ||
+    fail "the missing bus is not said: $(cat "$WORK/test.txt")"
+grep -q 'CAP_WAKE_ALARM' "$WORK/test.txt" && fail "an untranslated note about CAP_WAKE_ALARM"
 echo PASS

@@ -428,6 +428,12 @@ TEST(WakeCommand, Options) {
         if (c.kind == TWakeCommand::Test)
             EXPECT_EQ(command.Seconds, c.seconds);
     }
+    // The arguments one after the other in memory, as the system passes them.
+    const char line[] = "zornik\0--test-wake\0"
+                        "40";
+    const char* packed[] = {line, line + 7, line + 19};
+    EXPECT_EQ(ParseWakeCommand(3, packed).Kind, TWakeCommand::Test);
+    EXPECT_EQ(ParseWakeCommand(3, packed).Seconds, 40);
     UserLanguage() = TLanguage::English;
     const char* bad[] = {"zornik", "--test-wake", "86401"};
     const TWakeCommandResult refused = InvalidWakeCommand(ParseWakeCommand(3, bad));
