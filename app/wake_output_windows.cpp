@@ -1,5 +1,7 @@
 #include "app/wake_output_windows.h"
 
+#include <windows.h>
+
 std::wstring Wide(const std::string& utf8) {
     const int length =
         ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -9,7 +11,7 @@ std::wstring Wide(const std::string& utf8) {
     return text;
 }
 
-bool WriteCommandText(HANDLE handle, const std::string& utf8) {
+bool WriteCommandText(void* handle, const std::string& utf8) {
     if (!handle || handle == INVALID_HANDLE_VALUE)
         return false;
     DWORD mode = 0;

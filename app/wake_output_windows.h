@@ -3,12 +3,12 @@
 // characters, which every code page shows; a file or a pipe as UTF-8 bytes;
 // NUL nothing.
 
-#include <windows.h>
-
 #include <string>
 
 std::wstring Wide(const std::string& utf8);
 
 // Writes `utf8` to `handle`; false where the handle is none of those (no
 // standard handle at all, as a GUI program started from a console has).
-bool WriteCommandText(HANDLE handle, const std::string& utf8);
+// (A HANDLE, spelt so that this header needs no windows.h before the
+// program's own headers.)
+bool WriteCommandText(void* handle, const std::string& utf8);

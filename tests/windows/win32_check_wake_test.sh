@@ -16,7 +16,7 @@ cli=$(winpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '@echo off\r\n"%s" --check-wake\r\necho status=%%errorlevel%%\r\n' "$cli" >"$work/check.bat"
-printf '@echo off\r\n"%s" --check-wake >NUL\r\necho status=%%errorlevel%%\r\n' "$program" >"$work/nul.bat"
+printf '@echo off\r\n"%s" --check-wake >NUL\r\necho status=%%errorlevel%%\r\n' "$program" >"$work/quiet.bat"
 console() { # <LANG> <batch file>: what the console shows
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" \
         timeout 120 script -qec "\"$wine\" cmd /c '$(winpath "$2")'" /dev/null </dev/null |
@@ -40,8 +40,8 @@ ru_RU.UTF-8 Итог: нельзя сказать
 en_US.UTF-8 Verdict: cannot tell
 TABLE
 echo "== zornik.exe --check-wake >NUL: no box, no wait"
-console en_US.UTF-8 "$work/nul.bat" >"$work/nul.txt"
-grep -q '^status=2$' "$work/nul.txt" || { echo "FAIL: into NUL: $(cat "$work/nul.txt")"; status=1; }
+console en_US.UTF-8 "$work/quiet.bat" >"$work/quiet.txt"
+grep -q '^status=2$' "$work/quiet.txt" || { echo "FAIL: into NUL: $(cat "$work/quiet.txt")"; status=1; }
 echo "== options"
 LANG=en_US.UTF-8 "$wine" "$3" --help >"$work/help.txt" 2>/dev/null </dev/null
 rc=$?
