@@ -1,7 +1,7 @@
 // The Linux desktop program: the window on Qt 6, power actions through logind.
 
+#include "check_wake/wake_command.h"
 #include "main_window/main_form.h"
-#include "main_window/wake_command.h"
 #include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
@@ -26,36 +26,46 @@
 
 namespace {
 
-// --check-wake and --test-wake: the text goes to a terminal, a file or a
-// pipe; started from a desktop without any, it is shown in a box.
-int RunWakeCommand(const TWakeCommand& command, int argc, char** argv) {
-    TWakeCommandResult result;
-    if (command.Kind == TWakeCommand::Test) {
-        // A running program's published moment is set aside while the test
-        // wake's own is published: an interrupt waits until it is back.
-        sigset_t ending, previous;
-        sigemptyset(&ending);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&ending, signal);
-        ::sigprocmask(SIG_BLOCK, &ending, &previous);
-        result = RunTestWake(command.Seconds);
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    } else {
-        result = command.Kind == TWakeCommand::Check ? RunCheckWake() : InvalidWakeCommand();
-    }
+void OnInterrupt(int) {
+    InterruptWakeTest();
+}
+
+// --help, --check-wake and --test-wake: the text goes to a terminal, a file,
+// a pipe or /dev/null, and a script never waits on a box; only a start from
+// the desktop, whose output goes to the journal's socket or nowhere, shows
+// it in a box, titled in the user's language.
+int AnswerWakeCommand(const TWakeCommand& command, int argc, char** argv) {
     struct stat st {};
-    const bool readable =
-        ::isatty(STDOUT_FILENO) ||
-        (::fstat(STDOUT_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)));
-    if (readable || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs(result.Text.c_str(), stdout);
-        std::fflush(stdout);
+    const bool inBox = !qEnvironmentVariableIsEmpty("DISPLAY") &&
+                       (::fstat(STDOUT_FILENO, &st) != 0 || S_ISSOCK(st.st_mode));
+    const auto print = [](std::FILE* stream, const std::string& text) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    };
+    // Ctrl+C and the like end a test at once: the handler only says so,
+    // and the test withdraws its alarm before it returns.
+    struct sigaction action {
+    }, previous[4];
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    const int caught = command.Kind == TWakeCommand::Test ? 4 : 0;
+    for (int i = 0; i < caught; ++i)
+        ::sigaction(endings[i], &action, &previous[i]);
+    const TWakeCommandResult result = RunWakeCommand(command, [&](const std::string& text) {
+        if (!inBox)
+            print(stdout, text);
+    });
+    for (int i = 0; i < caught; ++i)
+        ::sigaction(endings[i], &previous[i], nullptr);
+    if (!inBox) {
+        print(result.Status == kUsageStatus ? stderr : stdout, result.Text);
         return result.Status;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qtApp(argc, argv);
     QMessageBox box(result.Status == 0 ? QMessageBox::Information : QMessageBox::Warning,
-                    QString::fromUtf8("Зорник"), QString::fromStdString(result.Text));
+                    QString::fromStdString(Tr("Зорник")), QString::fromStdString(result.Text));
     box.exec();
     return result.Status;
 }
@@ -72,7 +82,7 @@ int main(int argc, char** argv) {
 
     if (const TWakeCommand command = ParseWakeCommand(argc, argv);
         command.Kind != TWakeCommand::None) {
-        const int status = RunWakeCommand(command, argc, argv);
+        const int status = AnswerWakeCommand(command, argc, argv);
         SetPowerBackend(nullptr);
         return status;
     }

@@ -1,8 +1,9 @@
 // The Windows program: the native Win32 window, power actions through the
 // Windows power calls.
 
+#include "app/wake_output_windows.h"
+#include "check_wake/wake_command.h"
 #include "main_window/main_form.h"
-#include "main_window/wake_command.h"
 #include "main_window/translation.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
@@ -40,27 +41,16 @@ private:
     bool initialized_;
 };
 
-std::wstring Wide(const std::string& utf8) {
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                          length);
-    return text;
-}
-
 // A GUI program has no console of its own: the text goes to standard output
-// where that is a file or a pipe, else to the console of the program that
-// started it, and only where there is neither into a box.
-void Say(const TWakeCommandResult& result) {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    const DWORD type = out && out != INVALID_HANDLE_VALUE ? ::GetFileType(out) : FILE_TYPE_UNKNOWN;
-    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
-        DWORD written = 0;
-        ::WriteFile(out, result.Text.data(), static_cast<DWORD>(result.Text.size()), &written,
-                    nullptr);
+// (standard error for a command line refused) where that is a console, a
+// file, a pipe or NUL, else to the console of the program that started it,
+// and only where there is neither into a box, titled in the user's language.
+// cmd and PowerShell do not wait for a GUI program: zornik-cli.exe is the
+// companion that they wait for.
+void Say(const TWakeCommandResult& result, bool box) {
+    const DWORD which = result.Status == kUsageStatus ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if (WriteCommandText(::GetStdHandle(which), result.Text))
         return;
-    }
     // ERROR_ACCESS_DENIED: a console is attached already (Wine gives a
     // program started from its cmd that console).
     if (::AttachConsole(ATTACH_PARENT_PROCESS) || ::GetLastError() == ERROR_ACCESS_DENIED) {
@@ -69,34 +59,31 @@ void Say(const TWakeCommandResult& result) {
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (console != INVALID_HANDLE_VALUE) {
             // The prompt the parent printed already stands on this line.
-            const std::wstring text = L"\r\n" + Wide(result.Text);
-            DWORD written = 0;
-            ::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written,
-                            nullptr);
+            WriteCommandText(console, "\n" + result.Text);
             ::CloseHandle(console);
             return;
         }
     }
-    ::MessageBoxW(nullptr, Wide(result.Text).c_str(), L"\u0417\u043e\u0440\u043d\u0438\u043a",
-                  result.Status == 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
+    if (box)
+        ::MessageBoxW(nullptr, Wide(result.Text).c_str(), Wide(Tr("Зорник")).c_str(),
+                      result.Status == 0 ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // --check-wake and --test-wake show no window, so they run beside a
-    // running program.
+    // --help, --check-wake and --test-wake show no window, so they run
+    // beside a running program.
     if (const TWakeCommand command = ParseWakeCommand(argc, argv);
         command.Kind != TWakeCommand::None) {
         LoadFormatSettings();
         LoadUserLanguage();
         const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
         SetPowerBackend(power.get());
-        const TWakeCommandResult result = command.Kind == TWakeCommand::Check ? RunCheckWake()
-                                          : command.Kind == TWakeCommand::Test
-                                              ? RunTestWake(command.Seconds)
-                                              : InvalidWakeCommand();
-        Say(result);
+        const TWakeCommandResult result = RunWakeCommand(command, [](const std::string& text) {
+            Say({0, text}, false);
+        });
+        Say(result, true);
         SetPowerBackend(nullptr);
         return result.Status;
     }

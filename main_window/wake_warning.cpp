@@ -75,6 +75,10 @@ std::string ModernStandby(const TWakeSupport& support) {
 
 } // namespace
 
+std::string WakeObstacleText(const TWakeSupport& support) {
+    return Fix(support);
+}
+
 std::string WakeWarningText(const TWakeSupport& support) {
     const bool obstacle =
         support.Obstacle != TWakeObstacle::None || !support.Standby || !support.Hibernation;

@@ -6,5 +6,9 @@
 
 #include <string>
 
+// What stands in the way and what the user can do, in words that need no
+// manual; empty for none. The wake commands say the same.
+std::string WakeObstacleText(const TWakeSupport& support);
+
 // Empty when nothing stands in the way.
 std::string WakeWarningText(const TWakeSupport& support);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds what users get: zornik.exe for 64-bit and 32-bit Windows, optimized
-# for size and stripped; for each an installer,
+# Builds what users get: zornik.exe and its console companion zornik-cli.exe
+# (--check-wake and --test-wake for cmd and PowerShell) for 64-bit and 32-bit
+# Windows, optimized for size and stripped; for each an installer,
 # build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a portable zip,
 # build/release/zornik-<version>-<arch>.zip, that holds the program, the
 # README, the licence and a first Times.dyx and PlayList.m3u; and the Linux
@@ -84,7 +85,7 @@ installer() {
     IFS=. read -r -a parts <<<"$3.0.0.0"
     makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$3" \
         -DVERSION4="${parts[0]}.${parts[1]}.${parts[2]}.${parts[3]}" -DARCH="$1" \
-        -DEXE="$2/app/zornik.exe" -DICON="$2/app/zornik.ico" -DSOURCE="$src" -DOUTFILE="$4" \
+        -DEXE="$2/app/zornik.exe" -DCLI="$2/app/zornik-cli.exe" -DICON="$2/app/zornik.ico" -DSOURCE="$src" -DOUTFILE="$4" \
         packaging/windows/zornik.nsi
     echo "$4: $(stat -c %s "$4") bytes"
 }
@@ -110,8 +111,11 @@ for arch in x86_64 i686; do
     build=$src/build/$preset
     version=$(<"$build/version.txt")
     exe=$build/app/zornik.exe
-    check "$exe" "$arch-w64-mingw32-objdump" || status=1
-    resources "$exe" "$arch-w64-mingw32-windres" "$version" || status=1
+    cli=$build/app/zornik-cli.exe
+    for program in "$exe" "$cli"; do
+        check "$program" "$arch-w64-mingw32-objdump" || status=1
+        resources "$program" "$arch-w64-mingw32-windres" "$version" || status=1
+    done
     # The whole-program tests of the Windows build, on the program users get.
     if [ "$arch" = x86_64 ] && [ -f build/windows/tests/win32_program_test.exe ]; then
         ZORNIK_PROGRAM=$exe xvfb-run -a ctest --preset windows -R '^win32_program_test$' ||
@@ -121,7 +125,7 @@ for arch in x86_64 i686; do
     fi
     zip=$out/zornik-$version-$arch.zip
     rm -f "$zip"
-    zip -q -j -X "$zip" "$exe" README.md "$portable/LICENSE.txt" "$portable/Times.dyx" \
+    zip -q -j -X "$zip" "$exe" "$cli" README.md "$portable/LICENSE.txt" "$portable/Times.dyx" \
         "$portable/PlayList.m3u"
     echo "$zip: $(stat -c %s "$zip") bytes"
     installer "$arch" "$build" "$version" "$out/zornik-$version-$arch-setup.exe" || status=1

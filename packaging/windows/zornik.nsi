@@ -5,7 +5,8 @@
 ; system's list of installed programs with an uninstaller.
 ;
 ; makensis -INPUTCHARSET UTF8 -DVERSION=1.2.3 -DVERSION4=1.2.3.0 -DARCH=x86_64
-;   -DEXE=zornik.exe -DICON=zornik.ico -DSOURCE=<repository> -DOUTFILE=setup.exe
+;   -DEXE=zornik.exe -DCLI=zornik-cli.exe -DICON=zornik.ico -DSOURCE=<repository>
+;   -DOUTFILE=setup.exe
 ;
 ; A folder chosen with /D= (or on the folder page) that holds files of
 ; others gets a folder Zornik of its own inside it, so that no one else's
@@ -289,6 +290,7 @@ Section "!$(NameProgram)" SecProgram
 
     SetOutPath "$INSTDIR"
     File "/oname=zornik.exe" "${EXE}"
+    File "/oname=zornik-cli.exe" "${CLI}"
     File "/oname=README.md" "${SOURCE}/README.md"
     File "/oname=LICENSE.txt" "${SOURCE}/LICENSE"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -369,6 +371,7 @@ FunctionEnd
 Section "Uninstall"
     Call un.EndRunningProgram
     Delete "$INSTDIR\zornik.exe"
+    Delete "$INSTDIR\zornik-cli.exe"
     Delete "$INSTDIR\README.md"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"

@@ -3,8 +3,15 @@
 #include <atomic>
 #include <cstdio>
 
+namespace {
+std::atomic<bool> warned{false};
+} // namespace
+
 void WarnCannotWake() {
-    static std::atomic<bool> warned{false};
     if (!warned.exchange(true))
         std::fprintf(stderr, "%s\n", WakeTimerWarning());
+}
+
+void SilenceCannotWakeNote() {
+    warned = true;
 }

@@ -43,3 +43,6 @@ bool CancelWaitableTimer(const TWaitableTimer& timer);
 const char* WakeTimerWarning();
 // Writes that warning to standard error, the first time only.
 void WarnCannotWake();
+// Keeps that warning unsaid, for a process that tells the user in its own
+// words (the wake commands).
+void SilenceCannotWakeNote();

@@ -4,6 +4,8 @@
 // arming or changing anything. The facts of each system are plain data, so
 // that the report built from them is the same code everywhere.
 
+#include "platform/kernel/wake_support.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,9 +42,11 @@ struct TLinuxWakeFacts {
     // /etc/adjtime's third line: whether the clock keeps UTC or local time
     // (no file: UTC, as hwclock assumes).
     TClockTimeScale ClockTime = TClockTimeScale::Utc;
-    // The moment this user publishes reaches the hook ($XDG_RUNTIME_DIR is
-    // the directory the hook looks in).
-    bool PublishedWhereHookLooks = true;
+    bool AdjtimeFound = false;
+    // The window's own judgement of what stands in the way of a wake-up
+    // (QueryWakeSupport): handing the moment over, the kernel's alarm for a
+    // process with CAP_WAKE_ALARM, the hook.
+    TWakeSupport Support;
     // The sleep hook's last decision, key=value as it wrote them; nothing
     // when it has left none.
     std::optional<std::map<std::string, std::string>> LastSleep;
@@ -78,6 +82,9 @@ struct TWindowsWakeFacts {
     TPowerSource Source = TPowerSource::Unknown;
     // GetPwrCapabilities; false when it cannot be read.
     bool CapabilitiesRead = false;
+    // Standby from S1, S2 or S3 counts as standby alike.
+    bool SystemS1 = false;
+    bool SystemS2 = false;
     bool SystemS3 = false;
     bool SystemS4 = false;
     bool HiberFilePresent = false;
@@ -109,7 +116,20 @@ std::optional<std::map<std::string, std::string>> ReadHookLastSleep();
 // Nothing to do on Windows, where every timer is the system's own.
 void KeepOthersWakeMoment();
 
-// Asks for standby as the test wake does (logind's Suspend, not interactive;
-// Windows' SetSuspendState) and returns once the machine is back: true, or
-// false at once when the request was refused, with LastPowerError() saying why.
-bool SuspendForWakeTest();
+// How the test wake's sleep went.
+struct TTestSleep {
+    // The request was made and taken; false at once when it could not be
+    // made or was refused, with LastPowerError() saying why.
+    bool Taken = false;
+    // Time spent asleep, in milliseconds, measured by the system's clocks:
+    // the growth of the clock that counts sleep (Linux CLOCK_BOOTTIME,
+    // Windows' tick count) over the one that does not (CLOCK_MONOTONIC, the
+    // unbiased interrupt time) across the request. 0: it did not sleep.
+    int64_t AsleepMs = 0;
+};
+
+// Asks for standby or hibernation as the test wake does (logind's Suspend
+// or Hibernate, not interactive; Windows' SetSuspendState) and returns once
+// the machine is back, or at once when the request is not taken or a signal
+// interrupts the wait for it.
+TTestSleep SleepForWakeTest(bool hibernate);

@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,9 +116,8 @@ TLinuxWakeFacts ReadLinuxWakeFacts(const TLinuxWakePlaces& places) {
     facts.MemSleep = Attribute(places.Sysfs + "/power/mem_sleep");
     facts.UseAcpiAlarm = Attribute(places.Sysfs + "/module/rtc_cmos/parameters/use_acpi_alarm");
     facts.ClockTime = ClockTimeScale(places.Adjtime);
-    facts.PublishedWhereHookLooks = PublishedWhereHookLooks(places.RuntimeRoot.c_str());
-    if (const auto text = ReadSmallFile(places.HookStateDir + "/last-sleep"))
-        facts.LastSleep = ParseLastSleep(*text);
+    facts.AdjtimeFound = ::access(places.Adjtime.c_str(), F_OK) == 0;
+    facts.LastSleep = ReadLastSleepRecord(places);
     return facts;
 }
 
@@ -124,17 +125,45 @@ TSystemWakeFacts ReadSystemWakeFacts() {
     TSystemWakeFacts facts;
     facts.IsLinux = true;
     facts.LinuxFacts = ReadLinuxWakeFacts(SystemWakePlaces());
+    facts.LinuxFacts.Support = QueryWakeSupport();
     AskLogindSleep(facts.LinuxFacts);
     return facts;
 }
 
-std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
-    const auto text = ReadSmallFile(SystemWakePlaces().HookStateDir + "/last-sleep");
+std::optional<std::map<std::string, std::string>>
+ReadLastSleepRecord(const TLinuxWakePlaces& places) {
+    const auto text = ReadSmallFile(places.HookStateDir + "/last-sleep");
     return text ? ParseLastSleep(*text) : std::nullopt;
 }
 
-bool SuspendForWakeTest() {
+std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
+    return ReadLastSleepRecord(SystemWakePlaces());
+}
+
+namespace {
+
+int64_t Milliseconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// CLOCK_BOOTTIME counts the time asleep, CLOCK_MONOTONIC does not: the
+// difference between the two is the time slept so far.
+int64_t SleptSoFarMs() {
+    return Milliseconds(CLOCK_BOOTTIME) - Milliseconds(CLOCK_MONOTONIC);
+}
+
+} // namespace
+
+TTestSleep SleepForWakeTest(bool hibernate) {
+    TTestSleep sleep;
+    const int64_t before = SleptSoFarMs();
     // Forced: logind itself still refuses where another program's block
     // inhibitor holds and this user may not override it, and says so.
-    return PowerBackend().SetSystemPowerState(true, true);
+    sleep.Taken = PowerBackend().SetSystemPowerState(!hibernate, true);
+    const int64_t asleep = SleptSoFarMs() - before;
+    // The two clocks are read a moment apart: a few milliseconds are noise.
+    sleep.AsleepMs = asleep > 100 ? asleep : 0;
+    return sleep;
 }

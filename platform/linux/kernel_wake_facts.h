@@ -13,5 +13,12 @@ TLinuxWakePlaces SystemWakePlaces();
 // Everything but logind's answers, which stay unset.
 TLinuxWakeFacts ReadLinuxWakeFacts(const TLinuxWakePlaces& places);
 
+// The sleep hook's record of its last decision under `places`.
+//
+// The one place the record of the last sleep is read: where the wake moments
+// go to a service, what the last sleep did comes from it instead.
+std::optional<std::map<std::string, std::string>>
+ReadLastSleepRecord(const TLinuxWakePlaces& places);
+
 // logind's CanSuspend and CanHibernate over the system bus, where it answers.
 void AskLogindSleep(TLinuxWakeFacts& facts);

@@ -169,6 +169,11 @@ TWindowsWakeFacts ReadWindowsWakeFacts(const TPowerApi& api) {
     if (ReadPwrCapabilities(api, capabilities)) {
         facts.CapabilitiesRead = true;
         facts.SystemS3 = capabilities.SystemS3;
+        SYSTEM_POWER_CAPABILITIES system{};
+        if (api.GetPwrCapabilities(&system)) {
+            facts.SystemS1 = system.SystemS1 != 0;
+            facts.SystemS2 = system.SystemS2 != 0;
+        }
         facts.SystemS4 = capabilities.SystemS4;
         facts.HiberFilePresent = capabilities.HiberFilePresent;
         facts.AoAc = capabilities.AoAc;
@@ -192,7 +197,8 @@ std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
 
 void KeepOthersWakeMoment() {}
 
-bool SuspendForWakeTest() {
+TTestSleep SleepForWakeTest(bool hibernate) {
+    TTestSleep sleep;
     LastPowerError().clear();
     using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
     HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
@@ -200,25 +206,30 @@ bool SuspendForWakeTest() {
         powrprof ? Function<TSetSuspendState>(powrprof, "SetSuspendState") : nullptr;
     if (!setSuspendState) {
         LastPowerError() = "SetSuspendState is missing";
-        return false;
+        return sleep;
     }
-    PowerBackend().EnableShutdownPrivilege(TPowerAction::Suspend);
+    PowerBackend().EnableShutdownPrivilege(hibernate ? TPowerAction::Hibernate
+                                                     : TPowerAction::Suspend);
     // The tick count goes on while the machine sleeps, the unbiased
     // interrupt time does not: a request that returns without either
     // drifting apart from the other never slept.
     ULONGLONG unbiasedBefore = 0, unbiasedAfter = 0;
     const ULONGLONG ticksBefore = ::GetTickCount64();
     const bool measured = ::QueryUnbiasedInterruptTime(&unbiasedBefore);
-    // Standby, not hibernation; applications are asked; wake events stay on.
-    if (setSuspendState(FALSE, FALSE, FALSE)) {
+    // Applications are asked; wake events stay on.
+    if (setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE)) {
+        sleep.Taken = true;
         const ULONGLONG ticks = ::GetTickCount64() - ticksBefore;
-        if (!measured || !::QueryUnbiasedInterruptTime(&unbiasedAfter) ||
-            static_cast<LONGLONG>(ticks) -
-                    static_cast<LONGLONG>((unbiasedAfter - unbiasedBefore) / 10000) >=
-                1000)
-            return true;
-        LastPowerError() = "SetSuspendState returned without the machine sleeping";
-        return false;
+        if (!measured || !::QueryUnbiasedInterruptTime(&unbiasedAfter)) {
+            // Without the unbiased time (before Windows 7) the sleep is taken on trust.
+            sleep.AsleepMs = static_cast<int64_t>(ticks);
+            return sleep;
+        }
+        const int64_t asleep = static_cast<int64_t>(ticks) -
+                               static_cast<int64_t>((unbiasedAfter - unbiasedBefore) / 10000);
+        // The tick count moves in steps of about 16 ms: less than a second is noise.
+        sleep.AsleepMs = asleep >= 1000 ? asleep : 0;
+        return sleep;
     }
     const DWORD error = ::GetLastError();
     char text[512] = "";
@@ -229,5 +240,5 @@ bool SuspendForWakeTest() {
         message.pop_back();
     LastPowerError() =
         "GetLastError " + std::to_string(error) + (message.empty() ? "" : ": " + message);
-    return false;
+    return sleep;
 }

@@ -296,7 +296,10 @@ wake_command() {
 
 # With the package's hook: the check says the machine can be woken, and the
 # test wake is woken by its alarm, while a running program's wake switch,
-# armed for later, keeps its moment for the next sleep.
+# armed for later, keeps its moment for the next sleep. No hibernation test
+# wake: QEMU turns a guest's hibernation into a power-off, so the logind
+# stand-in says the guest cannot hibernate and the test wake says it tested
+# sleep. A sleep request that returns with nothing slept is no test.
 scenario_test_wake_hook() {
     SCENARIO=4
     report begin 4
@@ -319,12 +322,15 @@ scenario_test_wake_hook() {
     for lang in C.UTF-8 ru_RU.UTF-8; do
         report sleep 100
         local text=""
-        [ "$lang" = C.UTF-8 ] && text="woke by its alarm"
+        [ "$lang" = C.UTF-8 ] && text="(tested: sleep). The computer woke by its alarm at"
         wake_command "$lang" 0 "$text" --test-wake 40
         report resumed
         [ "$(cat $published 2>/dev/null)" = "$later" ] ||
             fail "after the test wake $published holds '$(cat $published 2>&1)', not the running program's $later"
     done
+    touch /run/vm_logind.no-sleep
+    wake_command C.UTF-8 2 "The computer did not sleep" --test-wake 30
+    rm -f /run/vm_logind.no-sleep
     kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the running program ended"
     sleep_hook pre suspend
     alarm_at "$later" ||
@@ -350,7 +356,7 @@ scenario_test_wake_no_hook() {
     for lang in C.UTF-8 ru_RU.UTF-8; do
         report sleep 80
         local text=""
-        [ "$lang" = C.UTF-8 ] && text="not by its alarm"
+        [ "$lang" = C.UTF-8 ] && text="did not wake by the alarm"
         wake_command "$lang" 1 "$text" --test-wake 40
         report resumed
     done

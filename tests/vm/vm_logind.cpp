@@ -29,6 +29,13 @@ int Answer(sd_bus_message* call, void* answer, sd_bus_error*) {
     return sd_bus_reply_method_return(call, "s", static_cast<const char*>(answer));
 }
 
+// QEMU turns a guest's hibernation into a power-off, so the guest says it
+// cannot hibernate, as logind says of a machine without the means: the
+// program then sleeps, and its test wake tests sleep.
+int CannotHibernate(sd_bus_message* call, void*, sd_bus_error*) {
+    return sd_bus_reply_method_return(call, "s", "na");
+}
+
 int NoInhibitors(sd_bus_message* call, void*, sd_bus_error*) {
     sd_bus_message* reply = nullptr;
     int r = sd_bus_message_new_method_return(call, &reply);
@@ -77,8 +84,10 @@ void Sleep(sd_bus* bus) {
     sd_bus_emit_signal(bus, kPath, kManager, "PrepareForSleep", "b", 1);
     sd_bus_flush(bus);
     RunHooks("pre");
-    const int fd = ::open("/sys/power/state", O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || ::write(fd, "mem", 3) != 3)
+    // A test of a request that returns with nothing slept leaves this file.
+    const bool noSleep = ::access("/run/vm_logind.no-sleep", F_OK) == 0;
+    const int fd = noSleep ? -1 : ::open("/sys/power/state", O_WRONLY | O_CLOEXEC);
+    if (!noSleep && (fd < 0 || ::write(fd, "mem", 3) != 3))
         std::perror("vm_logind: mem > /sys/power/state");
     if (fd >= 0)
         ::close(fd);
@@ -90,7 +99,7 @@ void Sleep(sd_bus* bus) {
 const sd_bus_vtable kVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("CanSuspend", "", "s", Answer, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("CanHibernate", "", "s", Answer, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("CanHibernate", "", "s", CannotHibernate, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("ListInhibitors", "", "a(ssssuu)", NoInhibitors, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Suspend", "b", "", Suspend, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_SIGNAL("PrepareForSleep", "b", 0),

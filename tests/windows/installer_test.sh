@@ -137,10 +137,11 @@ for dir in "$programs" "$data"; do
         echo "  $dir\\$f: $size bytes"
     done
 done
-for f in zornik.exe uninstall.exe README.md LICENSE.txt; do
+for f in zornik.exe zornik-cli.exe uninstall.exe README.md LICENSE.txt; do
     [ -f "$u_programs/$f" ] || fail "no $programs\\$f"
 done
 cmp -s "$u_programs/zornik.exe" <(unzip -p "$zip" zornik.exe) || fail "zornik.exe is not the zip's"
+cmp -s "$u_programs/zornik-cli.exe" <(unzip -p "$zip" zornik-cli.exe) || fail "zornik-cli.exe is not the zip's"
 expect_file "$u_data/Times.dyx" '07:45:00\r\n08:55:00\r\n'
 expect_file "$u_data/PlayList.m3u" "${windir//\\/\\\\}\\\\Media\\\\Alarm01.wav\\r\\n"
 echo "Times.dyx: $(tr -d '\r' <"$u_data/Times.dyx" | tr '\n' ' ')"

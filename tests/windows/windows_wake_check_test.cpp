@@ -2,7 +2,7 @@
 // setting, the power source and the machine's sleep states, read through a
 // power API the test answers, with its verdict in both languages.
 
-#include "main_window/wake_check.h"
+#include "check_wake/wake_check.h"
 #include "platform/runtime/language.h"
 #include "platform/windows/kernel_wake_support.h"
 
@@ -22,6 +22,8 @@ struct TAnswers {
     int Dc = 1;
     BYTE AcLine = 1;      // 0 battery, 1 mains
     BYTE BatteryFlag = 1; // 128 no battery
+    bool S1 = false;
+    bool S2 = false;
     bool S3 = true;
     bool S4 = true;
     bool HiberFile = true;
@@ -53,6 +55,8 @@ BOOL WINAPI FakePowerStatus(SYSTEM_POWER_STATUS* status) {
 }
 BOOLEAN WINAPI FakeGetPwrCapabilities(SYSTEM_POWER_CAPABILITIES* system) {
     *system = {};
+    system->SystemS1 = answers.S1;
+    system->SystemS2 = answers.S2;
     system->SystemS3 = answers.S3;
     system->SystemS4 = answers.S4;
     system->HiberFilePresent = answers.HiberFile;
@@ -106,12 +110,21 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
              a.Dc = -1;
          },
          TWakeVerdict::CannotTell, "[?] Wake timers: plugged in — unknown"},
-        {"Modern Standby with hibernation",
+        {"Modern Standby with hibernation: the program hibernates, the clock wakes from S4",
          [](TAnswers& a) {
              a.AoAc = true;
              a.S3 = false;
          },
          TWakeVerdict::CanWake, "[i] The computer sleeps in Modern Standby"},
+        {"Modern Standby with hibernation, the clock from S3 only: no promise",
+         [](TAnswers& a) {
+             a.AoAc = true;
+             a.S3 = false;
+             a.RtcWake = PowerSystemSleeping3;
+         },
+         TWakeVerdict::CannotTell,
+         "hibernation (S4); Windows says the clock wakes the computer "
+         "only from a lighter sleep (RtcWake: S3)"},
         {"Modern Standby, a reduced hibernation file",
          [](TAnswers& a) {
              a.AoAc = true;
@@ -119,14 +132,40 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
              a.HiberFileType = 1;
          },
          TWakeVerdict::CannotWake, "There is no hibernation: turn it on"},
-        {"a reduced hibernation file beside S3", [](TAnswers& a) { a.HiberFileType = 1; },
-         TWakeVerdict::CanWake, "powercfg /h /type full"},
+        {"a reduced hibernation file beside S3: the program uses standby",
+         [](TAnswers& a) { a.HiberFileType = 1; }, TWakeVerdict::CanWake, "powercfg /h /type full"},
         {"hibernation off", [](TAnswers& a) { a.HiberFile = false; }, TWakeVerdict::CanWake,
          "powercfg /hibernate on"},
-        {"the clock wakes from S3 only", [](TAnswers& a) { a.RtcWake = PowerSystemSleeping3; },
-         TWakeVerdict::CanWake, "[+] The clock wakes the computer from sleep (standby, S3)"},
-        {"the clock wakes from S1 only", [](TAnswers& a) { a.RtcWake = PowerSystemSleeping1; },
-         TWakeVerdict::CannotWake, "only from a light sleep (RtcWake: S1)"},
+        {"the clock wakes from S3, the program hibernates: test it, or turn hibernation off",
+         [](TAnswers& a) { a.RtcWake = PowerSystemSleeping3; }, TWakeVerdict::CannotTell,
+         "\nFirst: Test it: zornik --test-wake. If it does not wake, turn hibernation off"},
+        {"the clock wakes from S3, hibernation off: the program uses standby",
+         [](TAnswers& a) {
+             a.RtcWake = PowerSystemSleeping3;
+             a.HiberFile = false;
+         },
+         TWakeVerdict::CanWake,
+         "[+] Zornik puts the computer to sleep (standby); the clock wakes the computer from it "
+         "(RtcWake: S3)."},
+        {"the clock from S1 only, as Wine says",
+         [](TAnswers& a) { a.RtcWake = PowerSystemSleeping1; }, TWakeVerdict::CannotTell,
+         "only from a lighter sleep (RtcWake: S1)"},
+        {"the clock's sleep unknown", [](TAnswers& a) { a.RtcWake = PowerSystemUnspecified; },
+         TWakeVerdict::CannotTell, "(RtcWake)"},
+        {"S1 alone counts as standby",
+         [](TAnswers& a) {
+             a.S3 = false;
+             a.S4 = false;
+             a.S1 = true;
+             a.RtcWake = PowerSystemSleeping1;
+         },
+         TWakeVerdict::CanWake, "[+] Sleep (standby) is there: S1."},
+        {"neither standby nor hibernation",
+         [](TAnswers& a) {
+             a.S3 = false;
+             a.S4 = false;
+         },
+         TWakeVerdict::CannotWake, "[-] There is neither sleep nor hibernation"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
