@@ -12,8 +12,15 @@ cmake --preset linux-package >/dev/null
 cmake --build --preset linux-package
 out="$src/build/package"
 mkdir -p "$out"
-rm -f "$out"/zornik_*.deb
-(cd build/linux-package && cpack -G DEB -B "$out" >/dev/null)
-rm -rf "$out/_CPack_Packages"
-deb=$(ls "$out"/zornik_*_amd64.deb)
+# Packed aside and moved into place in one rename: a test that is unpacking
+# the package made by an earlier call reads it whole.
+pack=$(mktemp -d "$out/pack.XXXXXX")
+trap 'rm -rf "$pack"' EXIT
+(cd build/linux-package && cpack -G DEB -B "$pack" >/dev/null)
+made=$(ls "$pack"/zornik_*_amd64.deb)
+deb=$out/$(basename "$made")
+mv -f "$made" "$deb"
+for old in "$out"/zornik_*_amd64.deb; do
+    [ "$old" = "$deb" ] || rm -f "$old"
+done
 echo "$deb"

@@ -3,8 +3,9 @@
 # sanitizer builds, the Windows build under Wine, the virtual machine, the
 # Debian package, the fuzz targets and the programs users get. The 32-bit
 # Windows program is built once, by the release step: this machine's kernel
-# runs no 32-bit programs. Each stage's wall time is printed at the end, also
-# when a stage fails.
+# runs no 32-bit programs. Stages that mostly wait run in the background
+# beside the builds; each stage's wall time is printed at the end, also when
+# a stage fails.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
@@ -77,26 +78,41 @@ build() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1"
 }
-presets=(${ZORNIK_PRESETS:-linux linux-asan linux-tsan windows})
+# What waits runs beside what computes: the compilers keep both cores busy
+# while the whole-program tests sit through their real wake-ups, the Wine
+# tests through their windows and the virtual machine through its sleeps.
+# Each stage still prints its own time, and a failed one fails the run.
+presets=(${ZORNIK_PRESETS:-linux windows linux-asan linux-tsan})
+has_preset() { [[ " ${presets[*]} " == *" $1 "* ]]; }
 for preset in "${presets[@]}"; do
     stage "build $preset" build "$preset"
     case $preset in
     windows-i686 | *-release) ;;
-    # Wine draws windows only on an X display: the window tests get a private one.
-    windows) stage "test $preset" xvfb-run -a ctest --preset "$preset" ;;
-    *) stage "test $preset" ctest --preset "$preset" ;;
+    # Mostly waiting on real timers and other processes: several at a time.
+    linux) stage_in_background "test linux" ctest --preset linux --parallel 4 ;;
+    # Wine draws windows only on an X display: the window tests get a private
+    # one, and take their turns on it (they find windows by their titles).
+    windows) stage_in_background "test windows" xvfb-run -a ctest --preset windows ;;
+    *) stage "test $preset" ctest --preset "$preset" --parallel 2 ;;
     esac
 done
 
-# The fuzz targets (a minute each, ZORNIK_FUZZ_SECONDS) take one core; the
-# virtual machine's emulated processor the other.
-stage_in_background fuzz ./fuzz/run.sh
-if [[ " ${presets[*]} " == *" linux "* ]]; then
-    # A virtual machine suspended to RAM and woken by the program, a few minutes.
-    stage "virtual machine" ./tests/vm/vm_test.sh build/linux
-    # The Debian package: built, installed, checked and removed again.
+if has_preset linux; then
+    # The Debian package is built once, for the virtual machine and the
+    # package test both.
+    stage "debian package build" ./scripts/package.sh
+    # A virtual machine suspended to RAM and woken by the program, a few
+    # minutes, mostly asleep; the fuzz targets (a minute each,
+    # ZORNIK_FUZZ_SECONDS) take a core beside it.
+    stage_in_background "virtual machine" ./tests/vm/vm_test.sh build/linux
+fi
+stage fuzz ./fuzz/run.sh
+has_preset linux && join_stage "test linux"
+if has_preset linux; then
+    # The Debian package: installed, checked and removed again.
     stage "debian package" ./tests/package/deb_install_test.sh
 fi
-join_stage fuzz
+has_preset windows && join_stage "test windows"
 # The programs users get: built, checked (system DLLs only, at most 1 MiB) and packed.
 stage release ./scripts/release.sh
+has_preset linux && join_stage "virtual machine"
