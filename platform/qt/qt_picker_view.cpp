@@ -3,6 +3,9 @@
 #include "platform/framework/application.h"
 #include "platform/runtime/calendar.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
+
 QDateTime ToQDateTime(TDateTime value) {
     const TSystemTime st = DateTimeToSystemTime(value);
     // UTC: a wall-clock value without time zone, so no daylight-saving gap
@@ -17,7 +20,25 @@ TQtPickerView::TQtPickerView(TDateTimePicker& model, QWidget* parent)
     setMinimumDate(QDate(100, 1, 1));
     setFocusPolicy(Qt::WheelFocus);
     connect(this, &QDateTimeEdit::dateTimeChanged, this, &TQtPickerView::Edited);
+    lineEdit()->installEventFilter(this);
     SyncAll();
+}
+
+bool TQtPickerView::eventFilter(QObject* watched, QEvent* event) {
+    // Qt leaves only a cursor where the click was, and a digit typed into a
+    // full part is refused: typing after a click did nothing. The click's
+    // part is selected once the text has taken the click (a drag keeps its
+    // own selection).
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!lineEdit()->hasSelectedText() && currentSection() != QDateTimeEdit::NoSection)
+                    setSelectedSection(currentSection());
+            },
+            Qt::QueuedConnection);
+    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 void TQtPickerView::Mirror(TControlProperty what) {
