@@ -528,7 +528,7 @@ TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
 // ---- the sleep the machine can get ----
 
 const char* const kHibernateHint = "2-Cпящий режим; Пр-Запуск плейлиста";
-const char* const kStandbyHint = "2-Ждущий режим; Пр-Запуск плейлиста";
+const char* const kStandbyHint = "2-Сон (ждущий режим); Пр-Запуск плейлиста";
 const char* const kNoSleepHint = "2-Сон недоступен: почему; Пр-Запуск плейлиста";
 const std::string kSuspend = "SetSystemPowerState(suspend=1,force=1)";
 const char* const kNoSleep = "Компьютер нельзя перевести в сон из программы.";
@@ -585,11 +585,11 @@ TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas
         switch (c.sleep) {
         case TSleepKind::Hibernate:
             EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
-            EXPECT_EQ(f.Panel1->AccessibleName(), "Спящий режим (двойной щелчок)");
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Гибернация (двойной щелчок)");
             break;
         case TSleepKind::Standby:
             EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
-            EXPECT_EQ(f.Panel1->AccessibleName(), "Ждущий режим (двойной щелчок)");
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Сон, ждущий режим (двойной щелчок)");
             break;
         case TSleepKind::None:
             EXPECT_EQ(f.Panel1->Hint(), kNoSleepHint);
@@ -617,7 +617,7 @@ TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas
 constexpr const char* kModernStandby = "современном режиме ожидания";
 constexpr const char* kPassword = "пароль";
 constexpr const char* kNotPermitted = "не разрешает этому пользователю";
-constexpr const char* kNoState = "нет ни ждущего, ни спящего режима";
+constexpr const char* kNoState = "нет ни сна (ждущего режима), ни гибернации";
 
 INSTANTIATE_TEST_SUITE_P(
     Capabilities, SleepOfTheMachine,
@@ -687,14 +687,14 @@ TEST_F(AlarmTest, HibernationTurnedOffWhileRunningIsFoundAtTheNextRequest) {
     EXPECT_THAT(power.power.Calls(), Contains(kSuspend));
     EXPECT_EQ(f.pwrShutdown1->ActionType, aatSuspend);
     EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
-    EXPECT_EQ(f.Panel1->AccessibleName(), "Ждущий режим (двойной щелчок)");
+    EXPECT_EQ(f.Panel1->AccessibleName(), "Сон, ждущий режим (двойной щелчок)");
 
     power.power.ClearCalls();
     power.power.SetPwrCapabilities({});
     f.Panel1->UserDblClick();
     EXPECT_THAT(power.power.Calls(), Contains(kHibernate));
     EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
-    EXPECT_EQ(f.Panel1->AccessibleName(), "Спящий режим (двойной щелчок)");
+    EXPECT_EQ(f.Panel1->AccessibleName(), "Гибернация (двойной щелчок)");
 }
 
 struct ButtonCase {

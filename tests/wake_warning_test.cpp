@@ -25,24 +25,24 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
     refused.RefusedOnMains = true;
     const Case cases[] = {
         {{false, false, TWakeObstacle::NoWakeClock},
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          "нет часов, которые могут его разбудить"},
         {{false, false, TWakeObstacle::NoSleepHook},
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          "Чтобы он просыпался, установите пакет zornik"},
         {{true, false, TWakeObstacle::NoSleepHook},
-         "время из спящего режима",
-         "и из спящего режима, установите пакет zornik"},
+         "время из гибернации",
+         "и из гибернации, установите пакет zornik"},
         {{true, false, TWakeObstacle::HookCannotSeeMoment},
-         "время из спящего режима",
+         "время из гибернации",
          "после обычного входа в систему"},
         {{true, false, TWakeObstacle::WakeDirectoryRefused},
-         "время из спящего режима",
+         "время из гибернации",
          "Удалите эту папку или выйдите из системы и войдите снова"},
         {{false, false, TWakeObstacle::ResumeUnsupported},
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          "не поддерживает пробуждение по таймеру"},
-        {refused, "ни из ждущего, ни из спящего режима", "Разрешите их"},
+        {refused, "ни из сна, ни из гибернации", "Разрешите их"},
     };
     for (const auto& c : cases) {
         const std::string text = WakeWarningText(c.support);
@@ -65,8 +65,8 @@ TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
     TWakeSupport modern;
     modern.ModernStandby = true;
     std::string text = WakeWarningText(modern);
-    EXPECT_THAT(text, HasSubstr("может не проснуться в назначенное время из ждущего режима."));
-    EXPECT_THAT(text, HasSubstr("Из спящего режима (гибернации) он проснется"));
+    EXPECT_THAT(text, HasSubstr("может не проснуться в назначенное время из сна (ждущего режима)."));
+    EXPECT_THAT(text, HasSubstr("Из гибернации он проснётся"));
     EXPECT_THAT(text, Not(HasSubstr("powercfg")));
 
     modern.HibernationOff = true;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The catalogue build's check of the words (cmake/check_terms.awk with
+# po/terms.txt): the real catalogue passes; a banned word, a part named in
+# one language only, and a banned word in a file being reworded elsewhere
+# are told apart.
+set -u
+src=$(cd "$(dirname "$0")/../.." && pwd)
+awk=$(command -v mawk || command -v awk)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=Tr --keyword=TrNoop \
+    --output="$dir/real.pot" $(find "$src/app" "$src/main_window" "$src/platform" -name '*.cpp') ||
+    { echo "xgettext failed"; exit 1; }
+"$awk" -f "$src/cmake/check_terms.awk" "$src/po/terms.txt" "$dir/real.pot" "$src/po/en.po" \
+    2>"$dir/real.err" || fail "the catalogue breaks po/terms.txt: $(cat "$dir/real.err")"
+
+# entry <file> <msgid> <msgstr>: one text, in the collected texts and the catalogue.
+entry() {
+    printf '#: %s:1\nmsgid "%s"\nmsgstr ""\n\n' "$1" "$2" >>"$dir/t.pot"
+    printf 'msgid "%s"\nmsgstr "%s"\n\n' "$2" "$3" >>"$dir/t.po"
+}
+# check <what> <expected status> <expected text or ""> then the entries.
+check() {
+    local what=$1 status=$2 expected=$3
+    local got=0
+    "$awk" -f "$src/cmake/check_terms.awk" "$src/po/terms.txt" "$dir/t.pot" "$dir/t.po" \
+        2>"$dir/t.err" || got=$?
+    [ "$got" = "$status" ] || fail "$what: status $got, expected $status ($(cat "$dir/t.err"))"
+    [ -z "$expected" ] || grep -qF -- "$expected" "$dir/t.err" ||
+        fail "$what: no \"$expected\" in: $(cat "$dir/t.err")"
+    rm -f "$dir/t.pot" "$dir/t.po"
+}
+
+entry main_window/a.cpp "Обработчик сна завёл часы." "The sleep hook set the clock."
+entry main_window/a.cpp "Компьютер проснется в " "The computer will wake up at "
+entry main_window/a.cpp "2-Cпящий режим; Пр-Запуск плейлиста" "Double-click: hibernate; right-click: play the playlist"
+check "terms in both languages and the given texts" 0 ""
+
+entry main_window/a.cpp "Крючок сна завёл часы." "The sleep hook set the clock."
+check "a banned word" 1 "«Крючок»: write «Обработчик сна»"
+
+entry main_window/a.cpp "Из гибернации он проснётся." "It will wake from standby."
+check "hibernation in Russian only" 1 "in one language only"
+
+entry main_window/a.cpp "Время передаётся обработчику сна." "The time reaches the hook."
+check "the sleep hook in Russian only" 1 "in one language only"
+
+entry main_window/a.cpp "Из сна он проснётся." "It will wake from hibernation."
+check "hibernation in English only" 1 "in one language only"
+
+entry main_window/a.cpp "Компьютер не проснется." "The computer will not wake."
+check "ё left out" 1 "write проснётся"
+
+entry /src/main_window/wake_check.cpp "Крючок сна завёл часы." "The hook set the clock."
+check "a text of a file being reworded" 0 ""
+
+[ "$failures" = 0 ] && echo PASS
+exit $((failures > 0))
