@@ -137,7 +137,7 @@ for dir in "$programs" "$data"; do
         echo "  $dir\\$f: $size bytes"
     done
 done
-for f in zornik.exe uninstall.exe README.md LICENSE.txt; do
+for f in zornik.exe uninstall.exe README.txt LICENSE.txt; do
     [ -f "$u_programs/$f" ] || fail "no $programs\\$f"
 done
 cmp -s "$u_programs/zornik.exe" <(unzip -p "$zip" zornik.exe) || fail "zornik.exe is not the zip's"
