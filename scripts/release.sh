@@ -4,11 +4,12 @@
 # build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a portable zip,
 # build/release/zornik-<version>-<arch>.zip, that holds the program, the
 # users' README (README.txt, in both languages), the licence and a first
-# Times.dyx and PlayList.m3u; and the Linux package beside them (made by scripts/package.sh). Fails when a program
-# imports a DLL that Windows does not ship, is larger than 1 MiB or lacks a
-# resource that Windows shows of it (manifest, icon, version, copyright), or
-# when the 64-bit one fails the whole-program tests of the windows preset's
-# build or its installer and zip fail tests/windows/installer_test.sh.
+# Times.dyx and PlayList.m3u; and the Linux package beside them (made by
+# scripts/package.sh). Fails when a program imports a DLL that Windows does
+# not ship, is larger than 1 MiB or lacks a resource that Windows shows of it
+# (manifest, icon, version, copyright), or when the 64-bit one fails the
+# whole-program tests of the windows preset's build or its installer and zip
+# fail tests/windows/installer_test.sh.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
