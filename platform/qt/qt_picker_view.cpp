@@ -41,6 +41,30 @@ bool TQtPickerView::eventFilter(QObject* watched, QEvent* event) {
     return QDateTimeEdit::eventFilter(watched, event);
 }
 
+// One digit typed into a part ("5" for the minutes) is that number, as in
+// Windows' picker; Qt waits for a second digit and, when the field is left
+// first, goes back to the old value. The text is read with one-digit parts
+// before the field lets it go.
+void TQtPickerView::TakeShortPart() {
+    QString format = displayFormat();
+    for (const char* part : {"HH", "hh", "mm", "ss", "dd", "MM"})
+        format.replace(QLatin1String(part), QLatin1String(part).left(1));
+    QDateTime typed = QDateTime::fromString(lineEdit()->text(), format);
+    if (!typed.isValid())
+        return;
+    const QDateTime now = dateTime();
+    typed = Picker()->Kind() == dtkTime ? QDateTime(now.date(), typed.time(), Qt::UTC)
+                                        : QDateTime(typed.date(), now.time(), Qt::UTC);
+    if (typed != now)
+        setDateTime(typed);
+}
+
+void TQtPickerView::focusOutEvent(QFocusEvent* event) {
+    if (Picker())
+        TakeShortPart();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
 void TQtPickerView::Mirror(TControlProperty what) {
     const QSignalBlocker blocker(this);
     switch (what) {

@@ -20,11 +20,13 @@ protected:
     void Mirror(TControlProperty what) override;
     bool FillsBackground() const override { return false; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TDateTimePicker* Picker() const { return static_cast<TDateTimePicker*>(Model()); }
     void Edited(const QDateTime& value);
     void ShowValue();
+    void TakeShortPart();
 };
 
 // The wall-clock date and time of a TDateTime, to the millisecond.
