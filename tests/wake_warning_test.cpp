@@ -60,26 +60,28 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
 }
 
 // Modern Standby: "may not", from standby only; hibernation off adds how to
-// turn it on, the only commands the user must type in Latin letters.
+// turn it on: in Latin letters only the commands the user must type, and
+// the name the system's own documents give that sleep.
 TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
     TWakeSupport modern;
     modern.ModernStandby = true;
     std::string text = WakeWarningText(modern);
-    EXPECT_THAT(text, HasSubstr("может не проснуться в назначенное время из сна (ждущего режима)."));
+    EXPECT_THAT(text,
+                HasSubstr("может не проснуться в назначенное время из сна (ждущего режима)."));
     EXPECT_THAT(text, HasSubstr("Из гибернации он проснётся"));
     EXPECT_THAT(text, Not(HasSubstr("powercfg")));
 
     modern.HibernationOff = true;
     text = WakeWarningText(modern);
-    EXPECT_THAT(text, HasSubstr("программа не переводит его в сон вовсе"));
-    EXPECT_THAT(text, HasSubstr("«powercfg /hibernate on»"));
-    EXPECT_THAT(text, HasSubstr("«powercfg /hibernate /type full»"));
+    EXPECT_THAT(text, HasSubstr("программа не усыпляет его вовсе"));
+    EXPECT_THAT(text, HasSubstr("powercfg /hibernate on и powercfg /hibernate /type full."));
     EXPECT_THAT(text, HasSubstr("Будильник включен"));
     std::string latin;
     for (char ch : text)
         latin += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ? ch : ' ';
     EXPECT_THAT(latin, testing::MatchesRegex(
-                           " *powercfg +hibernate +on +powercfg +hibernate +type +full *"));
+                           " *Modern Standby +powercfg +hibernate +on +powercfg +hibernate +type "
+                           "+full *"));
 }
 
 // To a user who does not speak Russian the whole box is English: every piece
