@@ -29,7 +29,7 @@ launch() {
 # on_terminal <command...>: the command with a terminal for its output, as
 # from a shell window; its output, carriage returns dropped, on stdout.
 on_terminal() {
-    script -q -e -c "$(printf '%q ' "$@")" /dev/null </dev/null | tr -d '\r'
+    script -q -e -c "$(printf '%q ' "$@")" /dev/null </dev/null | sed -u 's/\r$//'
 }
 
 # The program's windows on this display, one X id a line.
