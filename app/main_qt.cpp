@@ -1,8 +1,8 @@
 // The Linux desktop program: the window on Qt 6, power actions through logind.
 
 #include "main_window/main_form.h"
-#include "main_window/wake_command.h"
 #include "main_window/translation.h"
+#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
