@@ -3,6 +3,7 @@
 #include "check_wake/wake_command.h"
 #include "main_window/main_form.h"
 #include "main_window/translation.h"
+#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -68,6 +69,19 @@ int AnswerWakeCommand(const TWakeCommand& command, int argc, char** argv) {
                     QString::fromStdString(Tr("Зорник")), QString::fromStdString(result.Text));
     box.exec();
     return result.Status;
+}
+
+// Docked at the bottom-left corner, or, after a failed start, at the top-left
+// one until its square is clicked.
+void SayWhereTheWindowIs(const TForm1& form) {
+    const char* text =
+        form.Top() > 0
+            ? Tr("Зорник запущен: это маленький квадрат в левом нижнем углу экрана. Щёлкните его, "
+                 "чтобы поставить будильник.")
+            : Tr("Зорник запущен: его окно в левом верхнем углу экрана. Щёлкните квадрат с его "
+                 "левого края, и окно встанет в левый нижний угол.");
+    std::printf("%s\n", text);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -152,6 +166,10 @@ int main(int argc, char** argv) {
         // and none can be made before the window is up: its round trip on
         // the system bus waits until the window has been shown.
         loop.Post(InitOsFamily);
+        // Started from a terminal, the program says where its window is: an
+        // 18-pixel square in a corner is easy to miss.
+        if (::isatty(STDOUT_FILENO))
+            loop.Post([&form] { SayWhereTheWindowIs(*form); });
         application.Run();
     }
     // Destroying the window destroys its components: the timer stops and the

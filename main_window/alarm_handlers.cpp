@@ -5,10 +5,11 @@
 #include "main_window/main_form.h"
 #include "main_window/translation.h"
 
-#include "main_window/sleep_button.h"
 #include "main_window/playlist_failure.h"
+#include "main_window/sleep_button.h"
 #include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
+#include "platform/kernel/power.h"
 #include "platform/kernel/wait.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/datetime_text.h"
@@ -43,6 +44,44 @@ unsigned PlayingKeepAwakeMs() {
 
 unsigned RingingMs() {
     return ringingOverride ? ringingOverride : kRingingMs;
+}
+
+// One box for a playlist tried by hand: a right-click while it is open
+// (the box is modal, but the panel still hears it) adds none.
+bool playListTryBoxOpen = false;
+
+void ShowPlayListTryFailed(const TOpenResult& result) {
+    if (playListTryBoxOpen)
+        return;
+    playListTryBoxOpen = true;
+    Application->Desktop().ShowWarningBox(Application->Title, PlaylistFailureText(result));
+    playListTryBoxOpen = false;
+}
+
+// A double-click whose request the system refused, or could not be asked:
+// the user waits for something to happen, so it is said, with the system's
+// own words where it gave any.
+void SayPowerRequestFailed(TpwrShutdownActionType action) {
+    std::string text;
+    switch (action) {
+    case aatHibernate:
+        text = Tr("Компьютер не перешёл в гибернацию.");
+        break;
+    case aatSuspend:
+        text = Tr("Компьютер не перешёл в сон (ждущий режим).");
+        break;
+    case aatLogOff:
+        text = Tr("Сеанс не завершён.");
+        break;
+    default:
+        text = Tr("Компьютер не выключен.");
+        break;
+    }
+    const std::string why = LastPowerError();
+    text += "\n";
+    text += why.empty() ? std::string(Tr("Система отклонила запрос или не ответила на него."))
+                        : Tr("Ответ системы: ") + why;
+    Application->Desktop().ShowWarningBox(Application->Title, text);
 }
 
 // The first five characters of the time text (UTF-8 aware, though the time
@@ -284,8 +323,15 @@ void TForm1::StopRinging() {
     Application->Desktop().KeepAwake(false, {});
 }
 
+// Tried by hand, a playlist that cannot play says why in the wake-up's
+// words; nothing rings, the user being awake.
 void TForm1::OpenPlayList() {
-    Application->Desktop().ShellOpen(this, kPlayList);
+    Application->Desktop().ShellOpenWatched(this, kPlayList, [this](const TOpenResult& result) {
+        if (result.Kind != TOpenResult::TKind::Opened)
+            Application->Loop().Post([this, result] {
+                Application->Dispatch(this, [&] { ShowPlayListTryFailed(result); });
+            });
+    });
 }
 
 void TForm1::Panel1ContextPopup(TObject*, TPoint, bool&) {
@@ -311,15 +357,18 @@ void TForm1::Panel1DblClick(TObject*) {
         return;
     }
     pwrShutdown1->ActionType = sleep.Kind == TSleepKind::Hibernate ? aatHibernate : aatSuspend;
-    pwrShutdown1->Execute();
+    if (!pwrShutdown1->Execute())
+        SayPowerRequestFailed(pwrShutdown1->ActionType);
 }
 
 void TForm1::Panel2DblClick(TObject*) {
     pwrShutdown1->ActionType = aatLogOff;
-    pwrShutdown1->Execute();
+    if (!pwrShutdown1->Execute())
+        SayPowerRequestFailed(aatLogOff);
 }
 
 void TForm1::Panel3DblClick(TObject*) {
     pwrShutdown1->ActionType = aatShutdown;
-    pwrShutdown1->Execute();
+    if (!pwrShutdown1->Execute())
+        SayPowerRequestFailed(aatShutdown);
 }

@@ -75,7 +75,7 @@ const std::vector<TControlResource>& Form1Controls() {
          .OnClick = &TForm1::CheckBox2Click},
         {.Name = "Panel1",
          .Field = &TForm1::Panel1,
-         .AccessibleName = TrNoop("Спящий режим (двойной щелчок)"),
+         .AccessibleName = TrNoop("Гибернация (двойной щелчок)"),
          .Bounds = {20, -1, 20, 20},
          .TabOrder = 4,
          .Caption = "Z",

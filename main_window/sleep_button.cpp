@@ -8,19 +8,18 @@ namespace {
 std::string Why(TNoSleepReason reason) {
     switch (reason) {
     case TNoSleepReason::ModernStandby:
-        return Tr("Он засыпает в современном режиме ожидания, в который программа перевести его "
-                  "не может, а спящий режим (гибернация) на нём выключен. Чтобы программа могла "
-                  "его усыпить, включите спящий режим: выполните «powercfg /hibernate on» и "
-                  "«powercfg /hibernate /type full» в командной строке от имени администратора.");
+        return Tr("Он засыпает в современном режиме ожидания (Modern Standby), в который программа "
+                  "перевести его не может, а гибернация на нём выключена. Чтобы программа могла "
+                  "перевести его в гибернацию, выполните от имени администратора: powercfg "
+                  "/hibernate on и powercfg /hibernate /type full.");
     case TNoSleepReason::PasswordAsked:
-        return Tr("Система запросила бы для этого пароль, а программа переводит компьютер в сон "
-                  "без участия пользователя.");
+        return Tr("Для этого система требует пароль, а программа не может его ввести.");
     case TNoSleepReason::NotPermitted:
         return Tr("Система не разрешает этому пользователю переводить компьютер в сон.");
     case TNoSleepReason::NoSleepState:
         break;
     }
-    return Tr("У него нет ни ждущего, ни спящего режима, или они выключены.");
+    return Tr("У него нет ни сна (ждущего режима), ни гибернации, или они выключены.");
 }
 
 } // namespace
@@ -30,7 +29,8 @@ TSleepButtonTexts SleepButtonTexts(TSleepKind sleep, const TSleepButtonTexts& st
     case TSleepKind::Hibernate:
         break;
     case TSleepKind::Standby:
-        return {Tr("2-Ждущий режим; Пр-Запуск плейлиста"), Tr("Ждущий режим (двойной щелчок)")};
+        return {Tr("2-Сон (ждущий режим); Пр-Запуск плейлиста"),
+                Tr("Сон, ждущий режим (двойной щелчок)")};
     case TSleepKind::None:
         return {Tr("2-Сон недоступен: почему; Пр-Запуск плейлиста"),
                 Tr("Сон недоступен (двойной щелчок: почему)")};

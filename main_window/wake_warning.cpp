@@ -7,11 +7,11 @@ namespace {
 // Which sleep the machine will not come back from.
 std::string Which(const TWakeSupport& support) {
     if (!support.Standby && !support.Hibernation)
-        return Tr(" ни из ждущего, ни из спящего режима");
+        return Tr(" ни из сна, ни из гибернации");
     if (!support.Hibernation)
-        return Tr(" из спящего режима");
+        return Tr(" из гибернации");
     if (!support.Standby)
-        return Tr(" из ждущего режима");
+        return Tr(" из сна (ждущего режима)");
     // The setting refuses on the other power source only.
     return support.RefusedOnBattery ? Tr(", если будет работать от батареи")
                                     : Tr(", если будет работать от сети");
@@ -32,9 +32,8 @@ std::string Fix(const TWakeSupport& support) {
     case TWakeObstacle::NoWakeClock:
         return Tr("У этого компьютера нет часов, которые могут его разбудить.");
     case TWakeObstacle::NoSleepHook:
-        return support.Standby
-                   ? Tr("Чтобы он просыпался и из спящего режима, установите пакет zornik.")
-                   : Tr("Чтобы он просыпался, установите пакет zornik.");
+        return support.Standby ? Tr("Чтобы он просыпался и из гибернации, установите пакет zornik.")
+                               : Tr("Чтобы он просыпался, установите пакет zornik.");
     case TWakeObstacle::HookCannotSeeMoment:
         return Tr("Программа запущена не в обычном сеансе пользователя, и служба пробуждения не "
                   "видит время будильника. Запустите программу после обычного входа в систему, "
@@ -61,16 +60,14 @@ std::string Fix(const TWakeSupport& support) {
 // can. Whole sentences each, as a translator needs them.
 std::string ModernStandby(const TWakeSupport& support) {
     if (support.HibernationOff)
-        return Tr("Компьютер засыпает в современном режиме ожидания, из которого система не "
-                  "обещает будить его по таймеру и в который программа перевести его не может, а "
-                  "спящий режим (гибернация) на нём выключен, поэтому программа не переводит его в "
-                  "сон вовсе. Чтобы он засыпал по кнопке программы и просыпался, включите спящий "
-                  "режим: выполните «powercfg /hibernate on» и «powercfg /hibernate /type full» в "
-                  "командной строке от имени администратора.");
-    return Tr(
-        "Компьютер засыпает в современном режиме ожидания, из которого система не обещает "
-        "будить его по таймеру. Из спящего режима (гибернации) он проснется, а в спящий режим его "
-        "переводят и кнопка программы, и засыпание в назначенное время.");
+        return Tr("Компьютер засыпает в современном режиме ожидания (Modern Standby), в который "
+                  "программа перевести его не может и из которого таймер может его не разбудить. "
+                  "Гибернация на нём выключена, поэтому программа не усыпляет его вовсе. Чтобы он "
+                  "переходил в гибернацию и просыпался по будильнику, выполните от имени "
+                  "администратора: powercfg /hibernate on и powercfg /hibernate /type full.");
+    return Tr("Компьютер засыпает в современном режиме ожидания (Modern Standby), из которого "
+              "таймер может его не разбудить. Из гибернации он проснётся, а в гибернацию его "
+              "переводят и кнопка программы, и засыпание в назначенное время.");
 }
 
 } // namespace
@@ -87,11 +84,11 @@ std::string WakeWarningText(const TWakeSupport& support) {
     const std::string trailer =
         std::string("\n") + Tr("Будильник включен и сработает, если компьютер не будет спать.");
     if (!obstacle)
-        return std::string(
-                   Tr("Компьютер может не проснуться в назначенное время из ждущего режима.")) +
+        return std::string(Tr(
+                   "Компьютер может не проснуться в назначенное время из сна (ждущего режима).")) +
                "\n" + ModernStandby(support) + trailer;
     std::string text =
-        Tr("Компьютер не проснется в назначенное время") + Which(support) + ".\n" + Fix(support);
+        Tr("Компьютер не проснётся в назначенное время") + Which(support) + ".\n" + Fix(support);
     if (support.ModernStandby)
         text += "\n" + ModernStandby(support);
     return text + trailer;

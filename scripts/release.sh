@@ -4,12 +4,13 @@
 # Windows, optimized for size and stripped; for each an installer,
 # build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a portable zip,
 # build/release/zornik-<version>-<arch>.zip, that holds the program, the
-# README, the licence and a first Times.dyx and PlayList.m3u; and the Linux
-# package beside them (made by scripts/package.sh). Fails when a program
-# imports a DLL that Windows does not ship, is larger than 1 MiB or lacks a
-# resource that Windows shows of it (manifest, icon, version, copyright), or
-# when the 64-bit one fails the whole-program tests of the windows preset's
-# build or its installer and zip fail tests/windows/installer_test.sh.
+# users' README (README.txt, in both languages), the licence and a first
+# Times.dyx and PlayList.m3u; and the Linux package beside them (made by
+# scripts/package.sh). Fails when a program imports a DLL that Windows does
+# not ship, is larger than 1 MiB or lacks a resource that Windows shows of it
+# (manifest, icon, version, copyright), or when the 64-bit one fails the
+# whole-program tests of the windows preset's build or its installer and zip
+# fail tests/windows/installer_test.sh.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
@@ -125,7 +126,7 @@ for arch in x86_64 i686; do
     fi
     zip=$out/zornik-$version-$arch.zip
     rm -f "$zip"
-    zip -q -j -X "$zip" "$exe" "$cli" README.md "$portable/LICENSE.txt" "$portable/Times.dyx" \
+    zip -q -j -X "$zip" "$exe" "$cli" packaging/windows/README.txt "$portable/LICENSE.txt" "$portable/Times.dyx" \
         "$portable/PlayList.m3u"
     echo "$zip: $(stat -c %s "$zip") bytes"
     installer "$arch" "$build" "$version" "$out/zornik-$version-$arch-setup.exe" || status=1

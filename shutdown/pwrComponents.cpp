@@ -33,6 +33,8 @@ void TpwrShutdown::DoQueryShutdown(bool& CanShutdown) {
 }
 
 bool TpwrShutdown::Execute() {
+    // A failure's words are this request's, never an earlier one's.
+    LastPowerError().clear();
     if (IsNtFamily() && !EnableShutdownPrivilege(PowerActionOf(ActionType)))
         return false;
 

@@ -509,7 +509,7 @@ TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
         powerCallsAtClick.push_back(power.power.Calls().size());
         inner(s);
     };
-    power.power.SetPowerStateResult(false); // refused: nothing shown, still disarmed
+    power.power.SetPowerStateResult(false); // refused: said in a box, still disarmed
     f.Panel1->UserDblClick();
     EXPECT_THAT(powerCallsAtClick, ElementsAre(0u));
     EXPECT_THAT(power.power.Calls(), Contains(kHibernate));
@@ -518,6 +518,10 @@ TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
     EXPECT_EQ(f.Panel4->Color(), clBtnFace);
     EXPECT_EQ(f.pwrShutdown1->ActionType, aatHibernate);
     EXPECT_THAT(Desktop().ErrorBoxes(), IsEmpty());
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    EXPECT_EQ(Desktop().WarningBoxes()[0].Text,
+              "Компьютер не перешёл в гибернацию.\nСистема отклонила запрос или не ответила на "
+              "него.");
 
     powerCallsAtClick.clear();
     f.Panel1->UserDblClick(); // already clear: no click event
@@ -528,7 +532,7 @@ TEST_F(AlarmTest, HibernateButtonClearsTheSleepSwitchBeforeThePowerCall) {
 // ---- the sleep the machine can get ----
 
 const char* const kHibernateHint = "2-Cпящий режим; Пр-Запуск плейлиста";
-const char* const kStandbyHint = "2-Ждущий режим; Пр-Запуск плейлиста";
+const char* const kStandbyHint = "2-Сон (ждущий режим); Пр-Запуск плейлиста";
 const char* const kNoSleepHint = "2-Сон недоступен: почему; Пр-Запуск плейлиста";
 const std::string kSuspend = "SetSystemPowerState(suspend=1,force=1)";
 const char* const kNoSleep = "Компьютер нельзя перевести в сон из программы.";
@@ -585,11 +589,11 @@ TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas
         switch (c.sleep) {
         case TSleepKind::Hibernate:
             EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
-            EXPECT_EQ(f.Panel1->AccessibleName(), "Спящий режим (двойной щелчок)");
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Гибернация (двойной щелчок)");
             break;
         case TSleepKind::Standby:
             EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
-            EXPECT_EQ(f.Panel1->AccessibleName(), "Ждущий режим (двойной щелчок)");
+            EXPECT_EQ(f.Panel1->AccessibleName(), "Сон, ждущий режим (двойной щелчок)");
             break;
         case TSleepKind::None:
             EXPECT_EQ(f.Panel1->Hint(), kNoSleepHint);
@@ -617,7 +621,7 @@ TEST_P(SleepOfTheMachine, ButtonAndScheduledHibernationTakeTheSleepTheMachineHas
 constexpr const char* kModernStandby = "современном режиме ожидания";
 constexpr const char* kPassword = "пароль";
 constexpr const char* kNotPermitted = "не разрешает этому пользователю";
-constexpr const char* kNoState = "нет ни ждущего, ни спящего режима";
+constexpr const char* kNoState = "нет ни сна (ждущего режима), ни гибернации";
 
 INSTANTIATE_TEST_SUITE_P(
     Capabilities, SleepOfTheMachine,
@@ -687,14 +691,14 @@ TEST_F(AlarmTest, HibernationTurnedOffWhileRunningIsFoundAtTheNextRequest) {
     EXPECT_THAT(power.power.Calls(), Contains(kSuspend));
     EXPECT_EQ(f.pwrShutdown1->ActionType, aatSuspend);
     EXPECT_EQ(f.Panel1->Hint(), kStandbyHint);
-    EXPECT_EQ(f.Panel1->AccessibleName(), "Ждущий режим (двойной щелчок)");
+    EXPECT_EQ(f.Panel1->AccessibleName(), "Сон, ждущий режим (двойной щелчок)");
 
     power.power.ClearCalls();
     power.power.SetPwrCapabilities({});
     f.Panel1->UserDblClick();
     EXPECT_THAT(power.power.Calls(), Contains(kHibernate));
     EXPECT_EQ(f.Panel1->Hint(), kHibernateHint);
-    EXPECT_EQ(f.Panel1->AccessibleName(), "Спящий режим (двойной щелчок)");
+    EXPECT_EQ(f.Panel1->AccessibleName(), "Гибернация (двойной щелчок)");
 }
 
 struct ButtonCase {
@@ -743,6 +747,39 @@ TEST_F(AlarmTest, RightClickOnTheHibernateButtonOnlyOpensThePlaylist) {
     EXPECT_THAT(power.power.Calls(), IsEmpty());
     EXPECT_THAT(Desktop().Events(), Not(Contains("activity")));
     EXPECT_THAT(Desktop().Events(), Not(Contains(testing::StartsWith("awake"))));
+}
+
+// A double-click whose request fails says so, with the system's words where
+// it gave any; one that goes through shows nothing.
+TEST_F(AlarmTest, ARefusedDoubleClickSaysWhy) {
+    power.power.SetExitWindowsResult(false);
+    f.Panel3->UserDblClick();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    EXPECT_EQ(Desktop().WarningBoxes()[0].Caption, "Зорник");
+    EXPECT_EQ(Desktop().WarningBoxes()[0].Text,
+              "Компьютер не выключен.\nСистема отклонила запрос или не ответила на него.");
+    power.power.SetExitWindowsResult(true);
+    power.power.SetPrivilegeResult(false);
+    f.Panel2->UserDblClick();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 2u);
+    EXPECT_THAT(Desktop().WarningBoxes()[1].Text, testing::StartsWith("Сеанс не завершён.\n"));
+    power.power.SetPrivilegeResult(true);
+    f.Panel3->UserDblClick();
+    EXPECT_EQ(Desktop().WarningBoxes().size(), 2u);
+}
+
+// The right-click's playlist that cannot play: the wake-up's box says why,
+// and nothing rings.
+TEST_F(AlarmTest, ARightClickOnAPlaylistThatCannotPlaySaysWhyWithoutRinging) {
+    const TOpenResult noPlayer{TOpenResult::TKind::NoOpener, 3, {}};
+    Desktop().SetOpenResult(noPlayer);
+    f.Panel1->UserContextPopup({3, 4});
+    Loop().ProcessMessages();
+    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
+    EXPECT_EQ(Desktop().WarningBoxes()[0].Text, PlaylistFailureText(noPlayer));
+    EXPECT_THAT(Desktop().AlarmBoxes(), IsEmpty());
+    EXPECT_THAT(Desktop().Events(), Not(Contains("alarm:on")));
+    EXPECT_FALSE(Desktop().KeptAwake());
 }
 
 } // namespace

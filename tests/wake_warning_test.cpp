@@ -25,24 +25,24 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
     refused.RefusedOnMains = true;
     const Case cases[] = {
         {{false, false, TWakeObstacle::NoWakeClock},
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          "нет часов, которые могут его разбудить"},
         {{false, false, TWakeObstacle::NoSleepHook},
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          "Чтобы он просыпался, установите пакет zornik"},
         {{true, false, TWakeObstacle::NoSleepHook},
-         "время из спящего режима",
-         "и из спящего режима, установите пакет zornik"},
+         "время из гибернации",
+         "и из гибернации, установите пакет zornik"},
         {{true, false, TWakeObstacle::HookCannotSeeMoment},
-         "время из спящего режима",
+         "время из гибернации",
          "после обычного входа в систему"},
         {{true, false, TWakeObstacle::WakeDirectoryRefused},
-         "время из спящего режима",
+         "время из гибернации",
          "Удалите эту папку или выйдите из системы и войдите снова"},
         {{false, false, TWakeObstacle::ResumeUnsupported},
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          "не поддерживает пробуждение по таймеру"},
-        {refused, "ни из ждущего, ни из спящего режима", "Разрешите их"},
+        {refused, "ни из сна, ни из гибернации", "Разрешите их"},
     };
     for (const auto& c : cases) {
         const std::string text = WakeWarningText(c.support);
@@ -60,26 +60,28 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
 }
 
 // Modern Standby: "may not", from standby only; hibernation off adds how to
-// turn it on, the only commands the user must type in Latin letters.
+// turn it on: in Latin letters only the commands the user must type, and
+// the name the system's own documents give that sleep.
 TEST(WakeWarningText, ModernStandbySaysWhichSleepWakes) {
     TWakeSupport modern;
     modern.ModernStandby = true;
     std::string text = WakeWarningText(modern);
-    EXPECT_THAT(text, HasSubstr("может не проснуться в назначенное время из ждущего режима."));
-    EXPECT_THAT(text, HasSubstr("Из спящего режима (гибернации) он проснется"));
+    EXPECT_THAT(text,
+                HasSubstr("может не проснуться в назначенное время из сна (ждущего режима)."));
+    EXPECT_THAT(text, HasSubstr("Из гибернации он проснётся"));
     EXPECT_THAT(text, Not(HasSubstr("powercfg")));
 
     modern.HibernationOff = true;
     text = WakeWarningText(modern);
-    EXPECT_THAT(text, HasSubstr("программа не переводит его в сон вовсе"));
-    EXPECT_THAT(text, HasSubstr("«powercfg /hibernate on»"));
-    EXPECT_THAT(text, HasSubstr("«powercfg /hibernate /type full»"));
+    EXPECT_THAT(text, HasSubstr("программа не усыпляет его вовсе"));
+    EXPECT_THAT(text, HasSubstr("powercfg /hibernate on и powercfg /hibernate /type full."));
     EXPECT_THAT(text, HasSubstr("Будильник включен"));
     std::string latin;
     for (char ch : text)
         latin += (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ? ch : ' ';
     EXPECT_THAT(latin, testing::MatchesRegex(
-                           " *powercfg +hibernate +on +powercfg +hibernate +type +full *"));
+                           " *Modern Standby +powercfg +hibernate +on +powercfg +hibernate +type "
+                           "+full *"));
 }
 
 // To a user who does not speak Russian the whole box is English: every piece

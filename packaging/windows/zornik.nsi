@@ -10,7 +10,7 @@
 ;
 ; A folder chosen with /D= (or on the folder page) that holds files of
 ; others gets a folder Zornik of its own inside it, so that no one else's
-; README.md or LICENSE.txt is overwritten or, at uninstall, deleted.
+; README.txt, README.md or LICENSE.txt is overwritten or, at uninstall, deleted.
 ;
 ; Command line (besides NSIS' own /S for a silent run and /D=<folder>):
 ;   /AUTOSTART=0  no start at log-on (an existing one is removed);
@@ -208,6 +208,7 @@ Function IsOwnFolder
         ${ElseIf} $R6 != "."
         ${AndIf} $R6 != ".."
         ${AndIf} $R6 != "uninstall.exe"
+        ${AndIf} $R6 != "README.txt"
         ${AndIf} $R6 != "README.md"
         ${AndIf} $R6 != "LICENSE.txt"
             StrCpy $R8 0
@@ -291,7 +292,9 @@ Section "!$(NameProgram)" SecProgram
     SetOutPath "$INSTDIR"
     File "/oname=zornik.exe" "${EXE}"
     File "/oname=zornik-cli.exe" "${CLI}"
-    File "/oname=README.md" "${SOURCE}/README.md"
+    File "/oname=README.txt" "${SOURCE}/packaging/windows/README.txt"
+    ; An earlier version's README, for developers, is not the users'.
+    Delete "$INSTDIR\README.md"
     File "/oname=LICENSE.txt" "${SOURCE}/LICENSE"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -372,6 +375,7 @@ Section "Uninstall"
     Call un.EndRunningProgram
     Delete "$INSTDIR\zornik.exe"
     Delete "$INSTDIR\zornik-cli.exe"
+    Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\README.md"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"

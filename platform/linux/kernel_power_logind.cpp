@@ -326,9 +326,16 @@ bool SleepAndWait(sd_bus* bus, const char* method, const TSleepBounds& bounds) {
 
 bool TerminateSession(sd_bus* bus, const std::string& path) {
     TError error;
-    return sd_bus_call_method(bus, kLogin, path.c_str(), kSession, "Terminate", error.get(),
-                              nullptr, "") >= 0;
+    const int r = sd_bus_call_method(bus, kLogin, path.c_str(), kSession, "Terminate", error.get(),
+                                     nullptr, "");
+    if (r < 0)
+        LastPowerError() = error.get()->message ? error.get()->message : std::strerror(-r);
+    return r >= 0;
 }
+
+// Said when a block inhibitor holds the request off.
+constexpr const char* kHeldOff =
+    "another program holds it off for now (systemd-inhibit --list shows which)";
 
 // Carries out `action` over a fresh connection.
 bool Act(TPowerAction action, bool force, const TSleepBounds& sleepBounds) {
@@ -340,19 +347,27 @@ bool Act(TPowerAction action, bool force, const TSleepBounds& sleepBounds) {
     switch (action) {
     case TPowerAction::Suspend:
     case TPowerAction::Hibernate:
-        if (!force && BlockInhibited(bus.get(), "sleep"))
+        if (!force && BlockInhibited(bus.get(), "sleep")) {
+            LastPowerError() = kHeldOff;
             return false;
+        }
         return SleepAndWait(bus.get(), action == TPowerAction::Suspend ? "Suspend" : "Hibernate",
                             sleepBounds);
     case TPowerAction::PowerOff:
     case TPowerAction::Shutdown:
     case TPowerAction::Reboot:
-        if (!force && BlockInhibited(bus.get(), "shutdown"))
+        if (!force && BlockInhibited(bus.get(), "shutdown")) {
+            LastPowerError() = kHeldOff;
             return false;
+        }
         return CallManager(bus.get(), action == TPowerAction::Reboot ? "Reboot" : "PowerOff");
     case TPowerAction::LogOff: {
         const auto session = OwnSession(bus.get());
-        return session && TerminateSession(bus.get(), *session);
+        if (!session) {
+            LastPowerError() = "logind knows no session of this user for this program";
+            return false;
+        }
+        return TerminateSession(bus.get(), *session);
     }
     }
     return false;
@@ -372,6 +387,20 @@ bool Usable(const std::string& answer, TPwrCapabilities& capabilities) {
     return answer == "yes";
 }
 
+// Whether logind's answer to `method` lets the request through; if not,
+// its answer is the reason.
+bool Allowed(sd_bus* bus, const char* method) {
+    const auto answer = CanAnswer(bus, method);
+    if (CanAllows(answer))
+        return true;
+    const std::string said = !answer           ? "logind does not answer"
+                             : *answer == "no" ? "logind does not allow it to this user"
+                             : *answer == "na" ? "logind says this computer cannot do it"
+                                               : "logind answers “" + *answer + "”";
+    LastPowerError() = said + " (" + method + ")";
+    return false;
+}
+
 class TLogindPower final : public TPowerBackend {
 public:
     explicit TLogindPower(const TSleepBounds& sleepBounds) : sleepBounds_(sleepBounds) {}
@@ -383,20 +412,25 @@ public:
 
     bool EnableShutdownPrivilege(TPowerAction action) override {
         TBus bus;
-        if (!bus)
+        if (!bus) {
+            LastPowerError() = "no system bus";
             return false;
+        }
         switch (action) {
         case TPowerAction::PowerOff:
         case TPowerAction::Shutdown:
-            return CanAllows(CanAnswer(bus.get(), "CanPowerOff"));
+            return Allowed(bus.get(), "CanPowerOff");
         case TPowerAction::Reboot:
-            return CanAllows(CanAnswer(bus.get(), "CanReboot"));
+            return Allowed(bus.get(), "CanReboot");
         case TPowerAction::Suspend:
-            return CanAllows(CanAnswer(bus.get(), "CanSuspend"));
+            return Allowed(bus.get(), "CanSuspend");
         case TPowerAction::Hibernate:
-            return CanAllows(CanAnswer(bus.get(), "CanHibernate"));
+            return Allowed(bus.get(), "CanHibernate");
         case TPowerAction::LogOff:
-            return OwnSession(bus.get()).has_value();
+            if (OwnSession(bus.get()))
+                return true;
+            LastPowerError() = "logind knows no session of this user for this program";
+            return false;
         }
         return false;
     }

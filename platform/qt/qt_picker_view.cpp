@@ -3,6 +3,9 @@
 #include "platform/framework/application.h"
 #include "platform/runtime/calendar.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
+
 QDateTime ToQDateTime(TDateTime value) {
     const TSystemTime st = DateTimeToSystemTime(value);
     // UTC: a wall-clock value without time zone, so no daylight-saving gap
@@ -17,7 +20,49 @@ TQtPickerView::TQtPickerView(TDateTimePicker& model, QWidget* parent)
     setMinimumDate(QDate(100, 1, 1));
     setFocusPolicy(Qt::WheelFocus);
     connect(this, &QDateTimeEdit::dateTimeChanged, this, &TQtPickerView::Edited);
+    lineEdit()->installEventFilter(this);
     SyncAll();
+}
+
+bool TQtPickerView::eventFilter(QObject* watched, QEvent* event) {
+    // Qt leaves only a cursor where the click was, and a digit typed into a
+    // full part is refused: typing after a click did nothing. The click's
+    // part is selected once the text has taken the click (a drag keeps its
+    // own selection).
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!lineEdit()->hasSelectedText() && currentSection() != QDateTimeEdit::NoSection)
+                    setSelectedSection(currentSection());
+            },
+            Qt::QueuedConnection);
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+// One digit typed into a part ("5" for the minutes) is that number, as in
+// Windows' picker; Qt waits for a second digit and, when the field is left
+// first, goes back to the old value. The text is read with one-digit parts
+// before the field lets it go.
+void TQtPickerView::TakeShortPart() {
+    QString format = displayFormat();
+    for (const char* part : {"HH", "hh", "mm", "ss", "dd", "MM"})
+        format.replace(QLatin1String(part), QLatin1String(part).left(1));
+    QDateTime typed = QDateTime::fromString(lineEdit()->text(), format);
+    if (!typed.isValid())
+        return;
+    const QDateTime now = dateTime();
+    typed = Picker()->Kind() == dtkTime ? QDateTime(now.date(), typed.time(), Qt::UTC)
+                                        : QDateTime(typed.date(), now.time(), Qt::UTC);
+    if (typed != now)
+        setDateTime(typed);
+}
+
+void TQtPickerView::focusOutEvent(QFocusEvent* event) {
+    if (Picker())
+        TakeShortPart();
+    QDateTimeEdit::focusOutEvent(event);
 }
 
 void TQtPickerView::Mirror(TControlProperty what) {

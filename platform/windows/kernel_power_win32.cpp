@@ -5,7 +5,24 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
+
+// Notes Windows' words for the last error of this thread, for the user who
+// asked, and fails.
+bool Failed() {
+    const DWORD error = GetLastError();
+    char text[512] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     text, sizeof text, nullptr);
+    std::string message = text;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    LastPowerError() =
+        "GetLastError " + std::to_string(error) + (message.empty() ? "" : ": " + message);
+    return false;
+}
 
 // Closes a handle on every path out of the scope that opened it.
 class THandle {
@@ -42,28 +59,28 @@ public:
         THandle token;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
                               token.out()))
-            return false;
+            return Failed();
         TOKEN_PRIVILEGES privileges{};
         if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
-            return false;
+            return Failed();
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
         TOKEN_PRIVILEGES previous{};
         DWORD previousLength = 0;
         if (!AdjustTokenPrivileges(token.get(), FALSE, &privileges, sizeof privileges, &previous,
                                    &previousLength))
-            return false;
+            return Failed();
         // The call also succeeds when the token does not hold the privilege
         // at all; that is a failure to enable it.
-        return GetLastError() != ERROR_NOT_ALL_ASSIGNED;
+        return GetLastError() != ERROR_NOT_ALL_ASSIGNED || Failed();
     }
 
     bool SetSystemPowerState(bool suspend, bool force) override {
-        return ::SetSystemPowerState(suspend, force) != 0;
+        return ::SetSystemPowerState(suspend, force) != 0 || Failed();
     }
 
     bool ExitWindowsEx(unsigned flags, unsigned reason) override {
-        return ::ExitWindowsEx(flags, reason) != 0;
+        return ::ExitWindowsEx(flags, reason) != 0 || Failed();
     }
 
     bool GetPwrCapabilities(TPwrCapabilities& capabilities) override {

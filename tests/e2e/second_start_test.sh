@@ -26,6 +26,12 @@ launch() {
         "${limit[@]}" "$WORK/bin/zornik-desktop"
 }
 
+# on_terminal <command...>: the command with a terminal for its output, as
+# from a shell window; its output, carriage returns dropped, on stdout.
+on_terminal() {
+    script -q -e -c "$(printf '%q ' "$@")" /dev/null </dev/null | sed -u 's/\r$//'
+}
+
 # The program's windows on this display, one X id a line.
 program_windows() { xdotool search --all --onlyvisible --name '^(Зорник|Zornik) - 2008$' 2>/dev/null; }
 
@@ -53,13 +59,19 @@ for wm in openbox xfwm4; do
     E2E_PIDS+=($WM_PID)
     wait_until 60 wm_ready || fail "$wm did not start: $(tail -n 5 "$WORK/$wm.log")"
 
+    # Started from a terminal, the program says where its window is, in the
+    # user's language.
     PROGRAM_LOG="$WORK/$wm.program.log"
-    launch "$data" >"$PROGRAM_LOG" 2>&1 &
+    on_terminal env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 bash -c "$(declare -f launch); WORK=$(printf %q "$WORK"); launch $(printf %q "$data")" \
+        >"$PROGRAM_LOG" 2>&1 &
     LAUNCHER_PID=$!
     E2E_PIDS+=($LAUNCHER_PID)
     wait_until 30 eval '[ -n "$(program_windows)" ]' || fail "$wm: no window appeared"
     win=$(program_windows)
     program_pid=$(xdotool getwindowpid "$win")
+    where="Zornik is running: the small square at the bottom-left corner of the screen. Click it to set the alarm."
+    wait_until 10 grep -qxF "$where" "$PROGRAM_LOG" ||
+        fail "$wm: on a terminal the program did not say where its window is: $(cat "$PROGRAM_LOG")"
 
     xmessage -geometry 400x300+0+300 -title zornik-other "another window" &
     OTHER_PID=$!
@@ -71,12 +83,21 @@ for wm in openbox xfwm4; do
         wait_until 10 active_is "$other" || fail "$wm: the other window did not come to the front"
         wait_until 10 focus_in "$other" || fail "$wm: the other window has no keyboard"
 
-        # The second start ends at once, successfully, and says nothing.
+        # The second start ends at once, successfully; from the menu it says
+        # nothing, on a terminal that the window came forward.
         second_log="$WORK/$wm.second.$round.log"
-        launch "$data" 20 >"$second_log" 2>&1
-        rc=$?
+        if [ "$round" = 1 ]; then
+            launch "$data" 20 >"$second_log" 2>&1
+            rc=$?
+            [ -s "$second_log" ] && fail "$wm: the second start said: $(cat "$second_log")"
+        else
+            on_terminal env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8 bash -c "$(declare -f launch); WORK=$(printf %q "$WORK"); launch $(printf %q "$data") 20" \
+                >"$second_log" 2>&1
+            rc=$?
+            [ "$(cat "$second_log")" = "Зорник уже запущен; его окно выведено на передний план." ] ||
+                fail "$wm: on a terminal the second start said: $(cat "$second_log")"
+        fi
         [ $rc -eq 0 ] || fail "$wm: the second start ended with $rc: $(cat "$second_log")"
-        [ -s "$second_log" ] && fail "$wm: the second start said: $(cat "$second_log")"
         wait_until 10 active_is "$win" ||
             fail "$wm: round $round: the active window is $(xdotool getactivewindow), not the program's $win"
         wait_until 10 focus_in "$win" ||

@@ -26,7 +26,7 @@ RU_TREE='frame|Зорник - 2008|
   spin button|Время пробуждения|Время пробуждения
   check box|Будильник пробуждения|Задайте время/дату пробуждения и поставьте галочку
   check box|Будильник засыпания|Задайте время/дату засыпания и поставьте галочку
-  push button|Спящий режим (двойной щелчок)|2-Cпящий режим; Пр-Запуск плейлиста
+  push button|Гибернация (двойной щелчок)|2-Cпящий режим; Пр-Запуск плейлиста
   push button|Завершить сеанс (двойной щелчок; все программы закроются без вопросов)|2-Завершить сеанс
   push button|Выключить компьютер (двойной щелчок; все программы закроются без вопросов)|2-Выключить ПК
   spin button|Время засыпания|Время засыпания
@@ -39,15 +39,15 @@ EN_TREE='frame|Zornik - 2008|
   check box|Sleep alarm|Set the sleep time/date, then tick the box
   push button|Hibernate (double-click)|Double-click: hibernate; right-click: play the playlist
   push button|Log out (double-click; closes all programs without asking)|Double-click: log out
-  push button|Shut down (double-click; closes all programs without asking)|Double-click: shut down the computer
+  push button|Shut down (double-click; closes all programs without asking)|Double-click: shut down
   spin button|Sleep time|Sleep time
   spin button|Wake-up date|Wake-up date
   spin button|Sleep date|Sleep date
   push button|Expand or collapse the window|Collapse; right-click: hide'
 RU_ARMED='check box|Будильник пробуждения|Компьютер проснется в '
 EN_ARMED='check box|Wake-up alarm|The computer will wake up at '
-RU_BOX='Компьютер не проснется в назначенное время ни из ждущего, ни из спящего режима.'
-EN_BOX='The computer will not wake up at the set time from either sleep (standby) or hibernation.'
+RU_BOX='Компьютер не проснётся в назначенное время ни из сна, ни из гибернации.'
+EN_BOX='The computer will not wake up at the set time from either sleep or hibernation.'
 
 # A zone where it is now between 03:00 and 04:00, so 07:45 today is ahead.
 offset=$(((3 - 10#$(date -u +%H) + 24) % 24))
@@ -134,14 +134,14 @@ sleep_button() {
 }
 
 mock_logind_answer CanSuspend yes || fail "cannot change the mock's CanSuspend"
-sleep_button ru_RU.UTF-8 yes 'push button|Ждущий режим (двойной щелчок)|2-Ждущий режим; Пр-Запуск плейлиста'
+sleep_button ru_RU.UTF-8 yes 'push button|Сон, ждущий режим (двойной щелчок)|2-Сон (ждущий режим); Пр-Запуск плейлиста'
 sleep_button en_US.UTF-8 yes 'push button|Sleep (double-click)|Double-click: sleep; right-click: play the playlist'
 mock_logind_answer CanSuspend challenge || fail "cannot change the mock's CanSuspend"
 sleep_button ru_RU.UTF-8 challenge \
     'push button|Сон недоступен (двойной щелчок: почему)|2-Сон недоступен: почему; Пр-Запуск плейлиста' \
-    'Система запросила бы для этого пароль'
+    'Для этого система требует пароль'
 sleep_button en_US.UTF-8 challenge \
     'push button|Sleep unavailable (double-click: why)|Double-click: why sleep is unavailable; right-click: play the playlist' \
-    'The system would ask for a password'
+    'The system asks for a password for this'
 
 echo "PASS"

@@ -58,6 +58,7 @@ as() {
         ZORNIK_TEST_SAID="$WORK/mark/said")
     [ -n "${RUNTIME+set}" ] || vars+=(XDG_RUNTIME_DIR="$WORK/run-$uid")
     [ -z "${DATA:-}" ] || vars+=(XDG_DATA_HOME="$DATA")
+    [ -z "${USER_LANGUAGE:-}" ] || vars+=(LANGUAGE="$USER_LANGUAGE")
     setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i "${vars[@]}" "$@"
 }
 fresh() {
@@ -87,7 +88,9 @@ expect() {
         grep -qxF "logger -t zornik-desktop -p user.err -- ${err#zornik-desktop: }" "$WORK/mark/said" ||
             fail "$name: not in the system log: $(cat "$WORK/mark/said" 2>&1)"
         local told="notify-send -a zornik -i zornik -u critical --"
-        case ${USER_LANG:-} in
+        # The language as the program chooses it; SAID_IN names it where
+        # LANGUAGE decides.
+        case ${SAID_IN:-${USER_LANG:-}} in
         ru*) told="$told Зорник не запущен В папку $dir" ;;
         *) told="$told Zornik did not start ${err#zornik-desktop: }" ;;
         esac
@@ -162,6 +165,14 @@ USER_LANG=ru_RU.UTF-8 DATA=$odd expect "a name with a quote, Russian" refused "$
 hint=${err##*run: }
 as $user sh -c "$hint" || fail "the hint '$hint' failed"
 [ "$(stat -c %a "$odd/zornik")" = 700 ] || fail "the hint '$hint' left $(stat -c %a "$odd/zornik")"
+# LANGUAGE chooses as it does for the program: its first Russian or English
+# entry, under any locale but C.
+for choice in "en_US.UTF-8 de:ru:en ru" "ru_RU.UTF-8 en en" "C.UTF-8 ru en"; do
+    read -r lang language said <<<"$choice"
+    chmod 777 "$odd/zornik"
+    USER_LANG=$lang USER_LANGUAGE=$language SAID_IN=$said DATA=$odd \
+        expect "LANG=$lang LANGUAGE=$language" refused "$odd/zornik"
+done
 
 echo "== the lock is not a file of the user's own"
 for kind in fifo link directory; do

@@ -413,9 +413,9 @@ TEST_P(LinuxSleepChoiceTest, ButtonAndScheduledHibernationTakeTheSleepLogindAllo
     Loop().ProcessMessages();
     EXPECT_THAT(mock.TakeCalls(), ElementsAreArray(asked));
     const char* const hint[] = {"2-Cпящий режим; Пр-Запуск плейлиста",
-                                "2-Ждущий режим; Пр-Запуск плейлиста",
+                                "2-Сон (ждущий режим); Пр-Запуск плейлиста",
                                 "2-Сон недоступен: почему; Пр-Запуск плейлиста"};
-    const char* const name[] = {"Спящий режим (двойной щелчок)", "Ждущий режим (двойной щелчок)",
+    const char* const name[] = {"Гибернация (двойной щелчок)", "Сон, ждущий режим (двойной щелчок)",
                                 "Сон недоступен (двойной щелчок: почему)"};
     EXPECT_EQ(f.Panel1->Hint(), hint[static_cast<int>(c.sleep)]);
     EXPECT_EQ(f.Panel1->AccessibleName(), name[static_cast<int>(c.sleep)]);
@@ -460,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CanSleepCase{"na", "challenge", TSleepKind::None, "пароль"},
                     CanSleepCase{"challenge", "na", TSleepKind::None, "пароль"},
                     CanSleepCase{"no", "no", TSleepKind::None, "не разрешает"},
-                    CanSleepCase{"na", "na", TSleepKind::None, "нет ни ждущего, ни спящего"}),
+                    CanSleepCase{"na", "na", TSleepKind::None,
+                                 "нет ни сна (ждущего режима), ни гибернации"}),
     [](const auto& info) { return std::string(info.param.hibernate) + "_" + info.param.suspend; });
 
 TEST(LinuxLogindAbsentTest, EveryRequestFailsWithoutLogind) {

@@ -240,7 +240,7 @@ TEST_F(WakeWarningTest, NoWakeClockWarnsOncePerRunAndTheAlarmStaysArmed) {
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const auto box = Desktop().WarningBoxes()[0];
     EXPECT_EQ(box.Caption, "Зорник");
-    EXPECT_THAT(box.Text, HasSubstr("ни из ждущего, ни из спящего режима"));
+    EXPECT_THAT(box.Text, HasSubstr("ни из сна, ни из гибернации"));
     EXPECT_THAT(box.Text, HasSubstr("нет часов, которые могут его разбудить"));
     EXPECT_TRUE(f.CheckBox1->Checked());
     EXPECT_TRUE(f.pwrAPMScheduler1->Enabled());
@@ -363,7 +363,7 @@ TEST_F(WakeWarningTest, HibernationAloneNamedWhenStandbyCanBeWoken) {
     PastDoubleClickTime();
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const std::string text = Desktop().WarningBoxes()[0].Text;
-    EXPECT_THAT(text, HasSubstr("не проснется в назначенное время из спящего режима"));
+    EXPECT_THAT(text, HasSubstr("не проснётся в назначенное время из гибернации"));
     EXPECT_THAT(text, HasSubstr("установите пакет zornik"));
 }
 

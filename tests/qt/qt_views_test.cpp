@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -176,6 +178,68 @@ TEST_F(QtViewsTest, PickersShowTheirHalfAndReportOnlyUserEditsAsChanges) {
     dateEdit.setDate(QDate(2026, 12, 31));
     EXPECT_THAT(events, ElementsAre("time change", "date change"));
     EXPECT_EQ(date.DateTime(), EncodeDate(2026, 12, 31) + EncodeTime(12, 0, 0, 0));
+}
+
+// Typing after a click, as in Windows' own picker: the click selects the
+// part under the pointer and the digits replace it; each change reaches the
+// model as the arrows' do.
+TEST_F(QtViewsTest, AClickSelectsThePartUnderThePointerAndTypedDigitsReplaceIt) {
+    struct Case {
+        bool Time;
+        int Character;     // index of a character of the part clicked
+        const char* Typed; // digits; '>': the field loses the keyboard (Tab)
+        TDateTime Expected;
+    };
+    const TDateTime day = EncodeDate(2008, 10, 10);
+    const Case cases[] = {
+        {true, 1, "09", day + EncodeTime(9, 45, 0, 0)},
+        {true, 0, "1>", day + EncodeTime(1, 45, 0, 0)}, // one digit, then on
+        {true, 4, "30", day + EncodeTime(7, 30, 0, 0)},
+        {true, 3, "5>", day + EncodeTime(7, 5, 0, 0)},
+        {true, 1, "2359", day + EncodeTime(23, 59, 0, 0)}, // on into the minutes
+        {false, 0, "25", EncodeDate(2008, 10, 25) + EncodeTime(7, 45, 0, 0)},
+        {false, 4, "03", EncodeDate(2008, 3, 10) + EncodeTime(7, 45, 0, 0)},
+        {false, 8, "2027", EncodeDate(2027, 10, 10) + EncodeTime(7, 45, 0, 0)},
+    };
+    date.SetBounds(116, -2, 102, 27);
+    view = std::make_unique<TQtFormView>(form);
+    form.Show();
+    QApplication::setActiveWindow(view.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Time ? "time " : "date ") + std::to_string(c.Character) + " " +
+                     c.Typed);
+        TDateTimePicker& model = c.Time ? time : date;
+        time.SetDateTime(day + EncodeTime(7, 45, 0, 0));
+        date.SetDateTime(day + EncodeTime(7, 45, 0, 0));
+        events.clear();
+        auto& edit = View<TQtPickerView>(model);
+        QLineEdit& text = *edit.findChild<QLineEdit*>();
+        // A point inside the character: just right of where the cursor
+        // would stand before it.
+        QPoint at(0, text.height() / 2);
+        while (at.x() < text.width() && text.cursorPositionAt(at) <= c.Character)
+            at.rx() += 1;
+        at.rx() -= 2;
+        text.setCursorPosition(text.text().size());
+        // The click gives the field the keyboard, as the user's first click does.
+        view->ViewOf(&box)->setFocus();
+        Mouse(text, QEvent::MouseButtonPress, Qt::LeftButton, at);
+        Mouse(text, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+        QCoreApplication::processEvents();
+        for (const char* k = c.Typed; *k; ++k) {
+            if (*k == '>') {
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(&edit, &out);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier,
+                            QString(QChar(*k)));
+            QApplication::sendEvent(&edit, &press);
+        }
+        EXPECT_EQ(model.DateTime(), c.Expected);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.Time ? "time change" : "date change");
+    }
 }
 
 TEST_F(QtViewsTest, CheckBoxClickGoesThroughTheModelAndShowsItsState) {

@@ -19,7 +19,7 @@
 #  - the silent uninstall while the program runs: no program file, shortcut,
 #    log-on start or uninstall entry left, the user's Times.dyx left;
 #  - an install with /D= naming a folder that holds others' files (their
-#    README.md and LICENSE.txt among them): the program goes to a Zornik
+#    README.txt and LICENSE.txt among them): the program goes to a Zornik
 #    folder of its own inside it, and neither the install nor the uninstall
 #    touches their files;
 #  - an upgrade over an earlier version's shortcut names ("Зорник.lnk"):
@@ -137,7 +137,7 @@ for dir in "$programs" "$data"; do
         echo "  $dir\\$f: $size bytes"
     done
 done
-for f in zornik.exe zornik-cli.exe uninstall.exe README.md LICENSE.txt; do
+for f in zornik.exe zornik-cli.exe uninstall.exe README.txt LICENSE.txt; do
     [ -f "$u_programs/$f" ] || fail "no $programs\\$f"
 done
 cmp -s "$u_programs/zornik.exe" <(unzip -p "$zip" zornik.exe) || fail "zornik.exe is not the zip's"

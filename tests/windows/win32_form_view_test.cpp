@@ -495,9 +495,9 @@ TEST_F(Win32FormViewTest, HibernateButtonTakesTheSleepTheSystemReports) {
         const char* why;
     };
     const char* const kHibernateHint = "2-Cпящий режим; Пр-Запуск плейлиста";
-    const char* const kHibernateName = "Спящий режим (двойной щелчок)";
-    const char* const kStandbyHint = "2-Ждущий режим; Пр-Запуск плейлиста";
-    const char* const kStandbyName = "Ждущий режим (двойной щелчок)";
+    const char* const kHibernateName = "Гибернация (двойной щелчок)";
+    const char* const kStandbyHint = "2-Сон (ждущий режим); Пр-Запуск плейлиста";
+    const char* const kStandbyName = "Сон, ждущий режим (двойной щелчок)";
     const char* const kNoneHint = "2-Сон недоступен: почему; Пр-Запуск плейлиста";
     const char* const kNoneName = "Сон недоступен (двойной щелчок: почему)";
     const char* const kModern = "современном режиме ожидания";
@@ -509,8 +509,8 @@ TEST_F(Win32FormViewTest, HibernateButtonTakesTheSleepTheSystemReports) {
         {{true, true, true, 1, false}, &standby, kStandbyHint, kStandbyName, nullptr},
         {{true, true, false, 0, false}, &standby, kStandbyHint, kStandbyName, nullptr},
         {{true, false, false, 0, false}, &standby, kStandbyHint, kStandbyName, nullptr},
-        {{false, false, false, 0, false}, nullptr, kNoneHint, kNoneName, "нет ни ждущего"},
-        {{false, true, true, 1, false}, nullptr, kNoneHint, kNoneName, "нет ни ждущего"},
+        {{false, false, false, 0, false}, nullptr, kNoneHint, kNoneName, "нет ни сна"},
+        {{false, true, true, 1, false}, nullptr, kNoneHint, kNoneName, "нет ни сна"},
         // Modern Standby: no S3 to ask for, and SetSuspendState cannot enter it.
         {{false, true, true, 2, true}, &hibernate, kHibernateHint, kHibernateName, nullptr},
         {{false, true, true, 1, true}, nullptr, kNoneHint, kNoneName, kModern},

@@ -221,7 +221,7 @@ TEST(Win32Program, NamesItsControlsInTheUserLanguage) {
     const std::vector<const char*> names =
         ExpectsRussian() ? std::vector<const char*>{"Будильник пробуждения",
                                                     "Будильник засыпания",
-                                                    "Спящий режим (двойной щелчок)",
+                                                    "Гибернация (двойной щелчок)",
                                                     "Завершить сеанс (двойной щелчок; все "
                                                     "программы закроются без вопросов)",
                                                     "Выключить компьютер (двойной щелчок; все "

@@ -98,7 +98,7 @@ TEST(WindowsWakeSupportTest, AllowWakeTimersOnMainsAndBatteryAgainstThePowerSour
         {2, 1, Source::Mains, false, true, false, "при питании от сети"},
         // The laptops' usual plan: important timers only on battery.
         {1, 2, Source::Mains, true, false, true, "если будет работать от батареи"},
-        {1, 2, Source::Battery, false, false, true, "ни из ждущего, ни из спящего режима"},
+        {1, 2, Source::Battery, false, false, true, "ни из сна, ни из гибернации"},
         {0, 1, Source::Battery, true, true, false, "если будет работать от сети"},
         {2, 0, Source::Battery, false, true, true, "и при питании от сети, и от батареи"},
         {1, 0, Source::Unknown, false, false, true, "при питании от батареи"},
@@ -147,9 +147,10 @@ TEST(WindowsWakeSupportTest, ModernStandbyAndHibernationSaidWithTheWakeTimerSett
         const char* headline; // nullptr: no warning
         const char* said;
     };
-    const char* const kMay = "Компьютер может не проснуться в назначенное время из ждущего режима.";
-    const char* const kHibernationWakes = "Из спящего режима (гибернации) он проснется";
-    const char* const kTurnOn = "спящий режим (гибернация) на нём выключен";
+    const char* const kMay =
+        "Компьютер может не проснуться в назначенное время из сна (ждущего режима).";
+    const char* const kHibernationWakes = "Из гибернации он проснётся";
+    const char* const kTurnOn = "Гибернация на нём выключена";
     const Case cases[] = {
         // An S3 machine: hibernation on or off, no warning.
         {{true, true, true, false}, 1, false, false, nullptr, nullptr},
@@ -169,7 +170,7 @@ TEST(WindowsWakeSupportTest, ModernStandbyAndHibernationSaidWithTheWakeTimerSett
          0,
          true,
          false,
-         "ни из ждущего, ни из спящего режима",
+         "ни из сна, ни из гибернации",
          kHibernationWakes},
         {{true, false, true, true}, 2, true, true, "Разрешите их", kTurnOn},
         // GetPwrCapabilities failing, or a system older than Windows 8.
