@@ -1,4 +1,5 @@
 #include "main_window/wake_command.h"
+#include "main_window/sound_check.h"
 #include "main_window/translation.h"
 #include "main_window/wake_check.h"
 
@@ -109,8 +110,10 @@ TWakeCommandResult InvalidWakeCommand() {
 
 TWakeCommandResult RunCheckWake() {
     const TSystemWakeFacts facts = ReadSystemWakeFacts();
-    const TWakeReport report =
+    TWakeReport report =
         facts.IsLinux ? JudgeLinuxWake(facts.LinuxFacts) : JudgeWindowsWake(facts.WindowsFacts);
+    // Whether the alarm will be heard; not part of the verdict, which is about waking.
+    report.Lines.push_back(SoundCheckLine(SoundOutput().Query()));
     return {static_cast<int>(report.Verdict), FormatWakeReport(report)};
 }
 
