@@ -3,10 +3,10 @@
 #include "check_wake/wake_command.h"
 #include "main_window/main_form.h"
 #include "main_window/translation.h"
-#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
+#include "platform/qt/pulse_sound_output.h"
 #include "platform/qt/qt_activation.h"
 #include "platform/qt/qt_close_requests.h"
 #include "platform/qt/qt_desktop.h"
@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     LoadUserLanguage();
     const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
     SetPowerBackend(power.get());
+    static TPulseSoundOutput soundOutput;
+    SetSoundOutput(&soundOutput);
 
     if (const TWakeCommand command = ParseWakeCommand(argc, argv);
         command.Kind != TWakeCommand::None) {

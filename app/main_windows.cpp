@@ -15,6 +15,7 @@
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_main_loop.h"
+#include "platform/win32/win32_sound_output.h"
 #include "scheduler/pwrAPMUtils.h"
 
 #include <windows.h>
@@ -72,6 +73,8 @@ void Say(const TWakeCommandResult& result, bool box) {
 } // namespace
 
 int main(int argc, char** argv) {
+    static TWin32SoundOutput soundOutput;
+    SetSoundOutput(&soundOutput);
     // --help, --check-wake and --test-wake show no window, so they run
     // beside a running program.
     if (const TWakeCommand command = ParseWakeCommand(argc, argv);

@@ -9,6 +9,7 @@
 #include "platform/kernel/power.h"
 #include "platform/runtime/formats.h"
 #include "platform/runtime/language.h"
+#include "platform/win32/win32_sound_output.h"
 
 #include <windows.h>
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     LoadUserLanguage();
     const std::unique_ptr<TPowerBackend> power = MakeSystemPowerBackend();
     SetPowerBackend(power.get());
+    static TWin32SoundOutput soundOutput;
+    SetSoundOutput(&soundOutput);
     ::SetConsoleCtrlHandler(OnControl, TRUE);
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     const TWakeCommandResult result =

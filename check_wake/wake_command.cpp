@@ -1,4 +1,5 @@
 #include "check_wake/wake_command.h"
+#include "check_wake/sound_line.h"
 #include "check_wake/wake_check.h"
 #include "main_window/translation.h"
 
@@ -179,8 +180,10 @@ TWakeCommandResult InvalidWakeCommand(const TWakeCommand& command) {
 TWakeCommandResult RunCheckWake() {
     SilenceCannotWakeNote();
     const TSystemWakeFacts facts = ReadSystemWakeFacts();
-    const TWakeReport report =
+    TWakeReport report =
         facts.IsLinux ? JudgeLinuxWake(facts.LinuxFacts) : JudgeWindowsWake(facts.WindowsFacts);
+    // Whether the alarm will be heard; not part of the verdict, which is about waking.
+    report.Lines.push_back(SoundCheckLine(SoundOutput().Query()));
     return {static_cast<int>(report.Verdict), FormatWakeReport(report)};
 }
 

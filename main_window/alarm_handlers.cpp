@@ -7,6 +7,7 @@
 
 #include "main_window/playlist_failure.h"
 #include "main_window/sleep_button.h"
+#include "main_window/sound_check.h"
 #include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
 #include "platform/kernel/power.h"
@@ -16,6 +17,7 @@
 #include "platform/runtime/formats.h"
 #include "scheduler/pwrAPMUtils.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,6 +31,9 @@ constexpr unsigned kMbIconWarning = 0x30;
 // Long enough for a player to start and take over keeping the machine up.
 constexpr unsigned kPlayingKeepAwakeMs = 2 * 60 * 1000;
 constexpr unsigned kRingingMs = 30 * 60 * 1000;
+// Sound must come out within this time of the playlist request, for this long in all.
+constexpr unsigned kListenMs = 30 * 1000;
+constexpr unsigned kHeardMs = 3 * 1000;
 
 std::function<void(unsigned)>& WakeUpPauseOverride() {
     static std::function<void(unsigned)> pause;
@@ -163,6 +168,9 @@ void TForm1::DateTimePicker3Change(TObject*) {
 void TForm1::CheckBox1Click(TObject* Sender) {
     DateTimePicker1Change(Sender);
     if (CheckBox1->Checked()) {
+        // The volume the user means to wake to. Kept when the switch clears:
+        // the wake-up itself clears it, before it uses the note.
+        wakeVolume_ = NoteVolume(SoundOutput());
         pwrAPMScheduler1->SetEnabled(true);
         CheckBox1->SetHint(Tr("Компьютер проснется в ") +
                            TimeToStr(pwrAPMScheduler1->WakeUpOptions()->Time()) + Tr(". Дата - ") +
@@ -264,6 +272,15 @@ void TForm1::Timer1Timer(TObject* Sender) {
 
 // ---- the wake-up reaction and the buttons ----
 
+struct TForm1::TAlarmWatch {
+    std::atomic<bool> Cancel{false};
+    // Main thread only from here on.
+    bool Gone = false;
+    bool Judged = false;
+    std::optional<TOpenResult> Opened;
+    std::optional<THeard> Heard;
+};
+
 void TForm1::pwrAPMScheduler1WakeUp(TObject* Sender) {
     DateTimePicker1Change(Sender);
     // The machine woke by its timer: without a sign of use the system would
@@ -276,12 +293,73 @@ void TForm1::pwrAPMScheduler1WakeUp(TObject* Sender) {
         pause(kWakeUpPauseMs);
     else
         Sleep(kWakeUpPauseMs);
-    // A playlist that cannot play must not leave the user asleep.
+    // Muted or turned down since the switch was ticked, the playlist would play unheard.
+    MakeAudible(SoundOutput(), wakeVolume_);
+    // A playlist that cannot play must not leave the user asleep, nor one
+    // that plays nothing: the output is listened to from the request on.
     // Its box waits for the loop: the scheduler's worker is not held up by it.
-    Application->Desktop().ShellOpenWatched(this, kPlayList, [this](const TOpenResult& result) {
-        if (result.Kind != TOpenResult::TKind::Opened)
-            Application->Loop().Post(
-                [this, result] { Application->Dispatch(this, [&] { PlayListFailed(result); }); });
+    StartListening();
+    std::weak_ptr<TAlarmWatch> watch = watch_;
+    Application->Desktop().ShellOpenWatched(this, kPlayList,
+                                            [this, watch](const TOpenResult& result) {
+                                                const auto current = watch.lock();
+                                                if (!current || current->Gone)
+                                                    return;
+                                                current->Opened = result;
+                                                if (result.Kind != TOpenResult::TKind::Opened)
+                                                    current->Cancel = true;
+                                                Judge(current);
+                                            });
+}
+
+void TForm1::StartListening() {
+    StopListening();
+    watch_ = std::make_shared<TAlarmWatch>();
+    std::shared_ptr<TAlarmWatch> watch = watch_;
+    listener_ = std::thread([this, watch] {
+        const THeard heard = SoundOutput().Listen(kListenMs, kHeardMs, watch->Cancel);
+        Application->Loop().Post([this, watch, heard] {
+            if (watch->Gone)
+                return;
+            watch->Heard = heard;
+            Judge(watch);
+        });
+    });
+}
+
+void TForm1::StopListening() {
+    if (watch_) {
+        watch_->Cancel = true;
+        watch_->Gone = true;
+    }
+    if (listener_.joinable())
+        listener_.join();
+    watch_.reset();
+}
+
+// A failed request rings at once; a handed-over one once it is known whether
+// sound came out. Where nothing can be listened to, the opener is trusted.
+void TForm1::Judge(const std::shared_ptr<TAlarmWatch>& watch) {
+    if (watch->Judged || !watch->Opened)
+        return;
+    TOpenResult result = *watch->Opened;
+    if (result.Kind == TOpenResult::TKind::Opened) {
+        if (!watch->Heard)
+            return;
+        if (*watch->Heard == THeard::CannotListen)
+            LogSound("cannot listen to the output: the playlist is taken as playing");
+        else if (*watch->Heard == THeard::Silent)
+            LogSound("the playlist was opened, but no sound came out within 30 s: ringing");
+        if (*watch->Heard != THeard::Silent) {
+            watch->Judged = true;
+            return;
+        }
+        result.Kind = TOpenResult::TKind::Silent;
+    }
+    watch->Judged = true;
+    Application->Loop().Post([this, watch, result] {
+        if (!watch->Gone)
+            Application->Dispatch(this, [&] { PlayListFailed(result); });
     });
 }
 
@@ -307,6 +385,8 @@ void TForm1::PlayListFailed(const TOpenResult& result) {
     keepAwakeEnd_.reset();
     TDesktop& desktop = Application->Desktop();
     desktop.KeepAwake(true, Tr("Будильник звонит"));
+    // The ring is heard the same way as the playlist.
+    MakeAudible(SoundOutput(), wakeVolume_);
     desktop.StartAlarmSound();
     ringEnd_ = Application->Loop().StartTimer(RingingMs(), [this] {
         TForm1* const form = this;

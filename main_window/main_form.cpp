@@ -23,6 +23,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TForm1::~TForm1() {
+    StopListening();
     // The components go first, while the form is still whole: a handler that
     // a component raises while it ends may still read the other controls.
     Destroying();

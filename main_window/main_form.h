@@ -3,6 +3,7 @@
 // stored settings, come from the form resource (form_resource.h); the
 // handlers below are bound there.
 
+#include "main_window/sound_check.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/desktop.h"
 #include "platform/framework/main_loop.h"
@@ -12,6 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 
 class TForm1 : public TForm {
 public:
@@ -63,6 +67,16 @@ private:
     void KeepAwakeFor(unsigned ms);
     void PlayListFailed(const TOpenResult& result);
     void StopRinging();
+    // After the wake-up's request the program listens to the output: the
+    // request's result and what was heard are joined on the main thread.
+    struct TAlarmWatch;
+    void StartListening();
+    void StopListening();
+    void Judge(const std::shared_ptr<TAlarmWatch>& watch);
+    std::shared_ptr<TAlarmWatch> watch_;
+    std::thread listener_;
+    // The output and its volume when the wake switch was last ticked.
+    std::optional<TVolumeNote> wakeVolume_;
     bool ringing_ = false;
     std::unique_ptr<TMainLoop::TTimerHandle> keepAwakeEnd_;
     std::unique_ptr<TMainLoop::TTimerHandle> ringEnd_;

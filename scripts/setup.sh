@@ -5,7 +5,7 @@
 # Idempotent and quiet: it asks apt only for what is missing.
 set -euo pipefail
 need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
-      libsystemd-dev qt6-base-dev qt6-qpa-plugins libcanberra-dev libxcb1-dev sound-theme-freedesktop
+      libsystemd-dev qt6-base-dev qt6-qpa-plugins libcanberra-dev libpulse-dev libxcb1-dev sound-theme-freedesktop
       fonts-dejavu-core fonts-liberation xdg-utils dbus gettext)
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis icoutils unzip python3 python3-dbusmock

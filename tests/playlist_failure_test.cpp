@@ -43,6 +43,24 @@ TEST(PlaylistFailureText, SaysThePlaylistCouldNotPlayAndWhyInBothLanguages) {
     }
 }
 
+// Handed over, but nothing came out of the output: not a failure to start.
+TEST(PlaylistFailureText, APlaylistThatPlaysNothingSaysSoAndWhatToCheck) {
+    const TOpenResult silent{TOpenResult::TKind::Silent, 0, {}};
+    const std::string russian = PlaylistFailureText(silent);
+    UserLanguage() = TLanguage::English;
+    const std::string english = PlaylistFailureText(silent);
+    UserLanguage() = TLanguage::Russian;
+    EXPECT_THAT(russian, testing::StartsWith("Плейлист открыт, но звука нет"));
+    EXPECT_THAT(english, testing::StartsWith("The playlist was opened, but no sound came out"));
+#ifdef _WIN32
+    EXPECT_THAT(russian, HasSubstr("«Открыть с помощью»"));
+    EXPECT_THAT(english, HasSubstr("“Open with”"));
+#else
+    EXPECT_THAT(russian, HasSubstr("xdg-mime query default audio/x-mpegurl"));
+    EXPECT_THAT(english, HasSubstr("xdg-mime query default audio/x-mpegurl"));
+#endif
+}
+
 TEST(PlaylistFailureText, NothingForAPlaylistHandedOver) {
     EXPECT_EQ(PlaylistFailureText({}), "");
 }

@@ -21,6 +21,9 @@ struct TOpenResult {
         NoAssociation,
         // The opener or the application failed with `Status`.
         Failed,
+        // Handed over, but no sound came out of the output within 30 s of the
+        // request (found by listening to it, not by the desktop).
+        Silent,
     };
     TKind Kind = TKind::Opened;
     int Status = 0;

@@ -4,10 +4,40 @@
 # playlist cannot play (no player, no playlist, a player that fails at once),
 # the program rings the alarm itself within 3 s, says why in the user's
 # language, and falls silent within 1 s of a click on the box's button;
-# logind's idle inhibitor is held from the wake-up until then. A playlist
-# handed over (an opener that ends well, or a player that keeps running)
-# gives no sound and no box from the program.
-# Usage: playlist_alarm_test.sh <path of the program>
+# logind's idle inhibitor is held from the wake-up until then. An opener
+# that ends well but plays nothing rings the same way 30 s after the request.
+# A player that plays is heard, and the program adds no sound and no box; an
+# output muted or turned down after the wake switch was ticked is unmuted and
+# turned back up before the request, one left alone is not touched.
+# Each case runs in a process of its own, with its own display, buses, mock
+# logind and sound server, several at a time.
+# Usage: playlist_alarm_test.sh <path of the program> [<case>]
+
+CASES=(no-player no-player-en no-xdg-utils no-playlist no-playlist-en player-fails player-fails-en
+       plays-nothing plays-nothing-en output-muted output-turned-down output-unchanged)
+
+if [ $# -lt 2 ]; then
+    # The cases, several at once: each is mostly waiting for its wake-up.
+    jobs_at_once=${ZORNIK_E2E_JOBS:-6}
+    out=$(mktemp -d "${TMPDIR:-/tmp}/zornik-e2e-cases.XXXXXX")
+    pids=()
+    trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait; rm -rf "$out"' EXIT
+    for name in "${CASES[@]}"; do
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do sleep 0.5; done
+        (bash "$0" "$1" "$name" >"$out/$name.log" 2>&1; echo $? >"$out/$name.rc") &
+        pids+=($!)
+        sleep 2 # the start-ups apart: each starts a display, buses and a sound server
+    done
+    wait
+    failed=0
+    for name in "${CASES[@]}"; do
+        cat "$out/$name.log"
+        [ "$(cat "$out/$name.rc" 2>/dev/null)" = 0 ] || { echo "FAILED: $name"; failed=1; }
+    done
+    [ $failed -eq 0 ] && echo "PASS"
+    exit $failed
+fi
+CASE=$2
 
 PROGRAM=$(realpath "$1")
 LIB="$(dirname "$0")/lib"
@@ -93,6 +123,7 @@ run_case() {
         xdotool windowfocus --sync "$(find_window '^(Зорник|Zornik)$')" key Return
         wait_until 10 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "$name: the warning box did not close"
     fi
+    [ -n "${AFTER_TICK:-}" ] && eval "$AFTER_TICK"
     [ $(date +%s) -lt $MOMENT ] || fail "$name: too slow to arm before the wake moment"
     wait_until 30 eval '[ "$(inhibitors)" -ge 1 ]' || fail "$name: no idle inhibitor at the wake-up"
     [ $(date +%s) -ge $MOMENT ] || fail "$name: the inhibitor came before the wake-up"
@@ -115,7 +146,7 @@ failing_case() {
     local name=$1 language=$2 reason=$5 failed_at
     step "$name ($language)"
     run_case "$1" "$2" "$3" "$4"
-    wait_until 30 eval 'grep -qF -- "$reason" <<<"$(dump)"' ||
+    wait_until 50 eval 'grep -qF -- "$reason" <<<"$(dump)"' ||
         fail "$name: no box with \"$reason\":"$'\n'"$(dump)"
     local text
     text=$(dump | grep -F -- "$reason" | head -n1)
@@ -153,42 +184,89 @@ failing_case() {
     end_case
 }
 
-# passing_case <name> <opener body> <seconds to listen after the request>
-passing_case() {
-    local name=$1
+sink_volume() { pactl get-sink-volume S | sed -n 's|^Volume: [^/]*/ *\([0-9]*\)%.*|\1|p'; }
+sink_mute() { pactl get-sink-mute S | sed 's/^Mute: //'; }
+
+# A player that plays a tone of 10 s into the default output; "&& exec
+# sleep 60" keeps it running past the 30 s after which it counts as handed over.
+player() {
+    echo "echo \"\$1\" >'$WORK/$1/opened'; pacat --raw --format=s16le --rate=$RATE --channels=1 \
+        <'$WORK/tone.raw' >/dev/null 2>&1 & ${2:-exit 0}"
+}
+
+# sound_case <name> <volume at the tick> <after the tick> <opener> <volume expected after the wake-up>
+sound_case() {
+    local name=$1 ticked=$2 after=$3 opener=$4 expected=$5
     step "$name"
-    run_case "$1" ru_RU.UTF-8 "$2" yes
-    local until=$((MOMENT + 10 + $3))
+    pactl set-sink-mute S 0 && pactl set-sink-volume S "$ticked%" || fail "$name: pactl"
+    AFTER_TICK="$after; SET=\"\$(sink_volume) % \$(sink_mute)\"" run_case "$name" ru_RU.UTF-8 "$opener" yes
+    # Sound must have come out 30 s after the request; a box or a ring would come then.
+    local until=$((MOMENT + 10 + 33))
     while [ $(date +%s) -lt $until ]; do
         window_shown '^(Зорник|Zornik)$' && fail "$name: a box: $(dump)"
         sleep 0.5
     done
     [ -s "$WORK/$name/opened" ] || fail "$name: the opener was not asked"
-    [ "$(figures)" = silent ] || fail "$name: the program made a sound: $(figures)"
-    # Held for the first two minutes after the wake-up.
+    local volume mute heard peak
+    volume=$(sink_volume)
+    mute=$(sink_mute)
+    heard=$(figures)
+    peak=$(sed -n 's/^peak=\([0-9]*\).*/\1/p' <<<"$heard")
+    echo "   volume: ticked at $ticked %, after the tick $SET, after the wake-up $volume % $mute; recorded peak ${peak:-0} of 32767"
+    grep '^zornik: ' "$PROGRAM_LOG" | sed 's/^/   log: /'
+    [ "$volume" = "$expected" ] && [ "$mute" = no ] || fail "$name: the output is at $volume %, mute $mute"
+    # The tone at full scale 16000: at 60 % volume it records near 3500, at 5 % near 2.
+    [ "${peak:-0}" -ge 1000 ] || fail "$name: the tone was not heard: $heard"
     [ "$(inhibitors)" -ge 1 ] || fail "$name: the idle inhibitor went before the player had two minutes"
-    echo "   silent, no box; idle inhibitor held $(($(date +%s) - MOMENT)) s after the wake-up"
     end_case
 }
 
 SCREENSAVER_HELD=0
 mark() { echo "date +%s.%N >'$WORK/$1/failed'"; }
+# The ring of an opener that plays nothing comes 30 s after the request.
+mark_later() { echo "date +%s.%N | awk '{ printf \"%.3f\", \$1 + 30 }' >'$WORK/$1/failed'"; }
+# A tone of 10 s at half of full scale.
+/usr/bin/python3 -c "
+import array, math, sys
+a = array.array('h', (int(16000 * math.sin(2 * math.pi * 440 * i / $RATE)) for i in range(10 * $RATE)))
+sys.stdout.buffer.write(a.tobytes())" >"$WORK/tone.raw"
 
-failing_case no-player ru_RU.UTF-8 "$(mark no-player); exit 3" yes \
-    "Плейлист не удалось запустить. Здесь нет программы, которая открывает файлы .m3u."
-failing_case no-player-en en_US.UTF-8 "$(mark no-player-en); exit 3" yes \
-    "The playlist could not be played. No program here opens .m3u files."
-failing_case no-xdg-utils ru_RU.UTF-8 none yes "Здесь нет программы, которая открывает файлы .m3u."
-failing_case no-playlist ru_RU.UTF-8 "exit 0" no \
-    "Плейлист не удалось запустить. В папке «$WORK/no-playlist/Будильник» нет файла PlayList.m3u."
-failing_case no-playlist-en en_US.UTF-8 "exit 0" no \
-    "The playlist could not be played. There is no file PlayList.m3u in the folder “$WORK/no-playlist-en/Будильник”."
-failing_case player-fails ru_RU.UTF-8 "$(mark player-fails); exit 1" yes \
-    "Плейлист не удалось запустить. Проигрыватель завершился с ошибкой, код 1."
-failing_case player-fails-en en_US.UTF-8 "$(mark player-fails-en); exit 1" yes \
-    "The playlist could not be played. The player failed with status 1."
-passing_case opener-ends-well "echo \"\$1\" >'$WORK/opener-ends-well/opened'; exit 0" 5
-passing_case player-keeps-running "echo \"\$1\" >'$WORK/player-keeps-running/opened'; exec sleep 60" 33
+case $CASE in
+no-player)
+    failing_case no-player ru_RU.UTF-8 "$(mark no-player); exit 3" yes \
+        "Плейлист не удалось запустить. Здесь нет программы, которая открывает файлы .m3u." ;;
+no-player-en)
+    failing_case no-player-en en_US.UTF-8 "$(mark no-player-en); exit 3" yes \
+        "The playlist could not be played. No program here opens .m3u files." ;;
+no-xdg-utils)
+    failing_case no-xdg-utils ru_RU.UTF-8 none yes "Здесь нет программы, которая открывает файлы .m3u." ;;
+no-playlist)
+    failing_case no-playlist ru_RU.UTF-8 "exit 0" no \
+        "Плейлист не удалось запустить. В папке «$WORK/no-playlist/Будильник» нет файла PlayList.m3u." ;;
+no-playlist-en)
+    failing_case no-playlist-en en_US.UTF-8 "exit 0" no \
+        "The playlist could not be played. There is no file PlayList.m3u in the folder “$WORK/no-playlist-en/Будильник”." ;;
+player-fails)
+    failing_case player-fails ru_RU.UTF-8 "$(mark player-fails); exit 1" yes \
+        "Плейлист не удалось запустить. Проигрыватель завершился с ошибкой, код 1." ;;
+player-fails-en)
+    failing_case player-fails-en en_US.UTF-8 "$(mark player-fails-en); exit 1" yes \
+        "The playlist could not be played. The player failed with status 1." ;;
+plays-nothing)
+    failing_case plays-nothing ru_RU.UTF-8 "$(mark_later plays-nothing); exit 0" yes \
+        "Плейлист открыт, но звука нет: за 30 секунд из динамиков не вышло ни звука. Проверьте, какая программа открывает файлы .m3u (должен быть проигрыватель, а не браузер): xdg-mime query default audio/x-mpegurl." ;;
+plays-nothing-en)
+    failing_case plays-nothing-en en_US.UTF-8 "$(mark_later plays-nothing-en); exit 0" yes \
+        "The playlist was opened, but no sound came out" ;;
+output-muted)
+    sound_case output-muted 60 "pactl set-sink-mute S 1" "$(player output-muted)" 60 ;;
+output-turned-down)
+    sound_case output-turned-down 80 "pactl set-sink-volume S 5%" "$(player output-turned-down)" 80 ;;
+output-unchanged)
+    # A player that keeps running: handed over after 30 s, and heard.
+    sound_case output-unchanged 60 : "$(player output-unchanged 'exec sleep 60')" 60 ;;
+*) fail "no case $CASE" ;;
+esac
 [ "$(mock_logind_inhibitors sleep)" -eq 0 ] || fail "a sleep inhibitor was taken"
 mock_logind_calls | grep '^Inhibit' | grep -v '^Inhibit "idle"' && fail "an inhibitor other than idle"
-echo "PASS"
+echo "PASS $CASE"
