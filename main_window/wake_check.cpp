@@ -190,8 +190,13 @@ void AddLastSleepLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
     if (result == "armed")
         Add(report, TCheckMark::Good,
             head + " " +
-                FillIn(Tr("крючок завёл часы %1 на %2 (пользователь %3)."),
-                       {RecordValue(r, "clock"), RecordValue(r, "moment"), RecordValue(r, "uid")}));
+                FillIn(Tr("крючок завёл часы %1 на %2, на ваш будильник."),
+                       {RecordValue(r, "clock"), RecordValue(r, "moment")}));
+    else if (result == "other")
+        Add(report, TCheckMark::Note,
+            head + " " +
+                Tr("крючок завёл часы на более раннее пробуждение другого пользователя; ваше "
+                   "время он заведёт при следующем сне."));
     else if (result == "kept")
         Add(report, TCheckMark::Good,
             head + " " +
@@ -259,14 +264,14 @@ TWakeReport JudgeLinuxWake(const TLinuxWakeFacts& facts) {
     TWakeReport report;
     AddClockLines(report, facts);
     AddHookLine(report, facts);
-    if (facts.PublishedWhereHookLooks)
+    if (facts.WakeServiceAnswers)
         Add(report, TCheckMark::Good,
-            Tr("Момент пробуждения публикуется там, где его ищет крючок сна."));
+            Tr("Служба пробуждения отвечает: время будильника дойдёт до крючка сна."));
     else
         Add(report, TCheckMark::Bad,
-            Tr("Момент пробуждения не дойдёт до крючка сна: XDG_RUNTIME_DIR не "
-               "/run/user/<ваш uid>. Запускайте Зорник в своём сеансе рабочего стола, не через "
-               "sudo или su."));
+            Tr("Служба пробуждения не отвечает (/run/zornik-wake.socket): время будильника не "
+               "дойдёт до крючка сна. Установите пакет zornik; проверьте: systemctl status "
+               "zornik-wake.socket."));
     AddSleepKindLine(report, facts);
     AddLogindLine(report, facts);
     AddClockTimeLine(report, facts);

@@ -30,7 +30,7 @@ std::string HookSentence(const TWakeTestFacts& facts, bool wokeByAlarm) {
     if (!facts.HookKnown)
         return {};
     if (!facts.LastSleep)
-        return Tr("Записи крючка сна о последнем сне нет (/run/zornik-sleep-hook/last-sleep): "
+        return Tr("Служба пробуждения не сообщила, что сделал крючок сна при последнем сне: "
                   "заводил ли он часы, неизвестно.");
     const auto& r = *facts.LastSleep;
     const auto when = ParseUtcStamp(RecordValue(r, "when"));
@@ -53,6 +53,8 @@ std::string HookSentence(const TWakeTestFacts& facts, bool wokeByAlarm) {
                                          "--check-wake)."));
         return text;
     }
+    if (result == "other")
+        return Tr("Крючок сна завёл часы на более раннее пробуждение другого пользователя.");
     if (result == "kept")
         return FillIn(Tr("Крючок сна оставил в часах %1 уже стоявший будильник на %2."),
                       {RecordValue(r, "clock"), RecordValue(r, "moment")});
@@ -151,7 +153,8 @@ TWakeCommandResult JudgeWakeTest(const TWakeTestFacts& facts) {
 }
 
 TWakeCommandResult RunTestWake(int seconds) {
-    KeepOthersWakeMoment();
+    // The timer's moment goes to the wake service on this process's own
+    // connection, beside the running program's: nothing of it is touched.
     TWakeTestFacts facts;
 #if defined(_WIN32)
     facts.HookKnown = false;

@@ -40,11 +40,12 @@ struct TLinuxWakeFacts {
     // /etc/adjtime's third line: whether the clock keeps UTC or local time
     // (no file: UTC, as hwclock assumes).
     TClockTimeScale ClockTime = TClockTimeScale::Utc;
-    // The moment this user publishes reaches the hook ($XDG_RUNTIME_DIR is
-    // the directory the hook looks in).
-    bool PublishedWhereHookLooks = true;
-    // The sleep hook's last decision, key=value as it wrote them; nothing
-    // when it has left none.
+    // The package's wake service takes a connection: the moment this user's
+    // program hands over reaches the hook.
+    bool WakeServiceAnswers = true;
+    // What the sleep hook's last decision did for this user, key=value as
+    // the wake service tells it; nothing when there is none or the service
+    // cannot be asked.
     std::optional<std::map<std::string, std::string>> LastSleep;
     // Now, in UTC seconds.
     int64_t Now = 0;
@@ -55,8 +56,7 @@ struct TLinuxWakePlaces {
     std::string Sysfs = "/sys";
     std::string HookPath = "/usr/lib/systemd/system-sleep/zornik-sleep-hook";
     std::string Adjtime = "/etc/adjtime";
-    std::string HookStateDir = "/run/zornik-sleep-hook";
-    std::string RuntimeRoot = "/run/user";
+    std::string WakeSocket = "/run/zornik-wake.socket";
 };
 
 // The sleep hook's record of its last decision, "key=value" lines; unknown
@@ -99,15 +99,9 @@ struct TSystemWakeFacts {
 };
 TSystemWakeFacts ReadSystemWakeFacts();
 
-// The sleep hook's last decision (Linux); nothing where there is none.
+// What the sleep hook's last decision did for this user (Linux, asked of the
+// wake service); nothing where there is none.
 std::optional<std::map<std::string, std::string>> ReadHookLastSleep();
-
-// For a process that arms a wake-up beside the user's running program (the
-// test wake), on Linux: the moment that program has published stays among
-// this process's own, so that the published file keeps the earlier of the
-// two and gets that program's moment back when this process's timers go.
-// Nothing to do on Windows, where every timer is the system's own.
-void KeepOthersWakeMoment();
 
 // Asks for standby as the test wake does (logind's Suspend, not interactive;
 // Windows' SetSuspendState) and returns once the machine is back: true, or

@@ -3,6 +3,7 @@
 #include "platform/linux/kernel_wake_publish.h"
 #include "sleep_hook/sysfs_text.h"
 #include "sleep_hook/wake_rtc_choice.h"
+#include "wake_service/client.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -80,8 +81,7 @@ TLinuxWakePlaces SystemWakePlaces() {
     places.Sysfs = Place("ZORNIK_SYSFS_ROOT", places.Sysfs);
     places.HookPath = Place("ZORNIK_SLEEP_HOOK_PATH", places.HookPath);
     places.Adjtime = Place("ZORNIK_ADJTIME", places.Adjtime);
-    places.HookStateDir = Place("ZORNIK_STATE_DIR", places.HookStateDir);
-    places.RuntimeRoot = Place("ZORNIK_RUNTIME_ROOT", places.RuntimeRoot);
+    places.WakeSocket = WakeServiceSocket();
     return places;
 }
 
@@ -114,9 +114,11 @@ TLinuxWakeFacts ReadLinuxWakeFacts(const TLinuxWakePlaces& places) {
     facts.MemSleep = Attribute(places.Sysfs + "/power/mem_sleep");
     facts.UseAcpiAlarm = Attribute(places.Sysfs + "/module/rtc_cmos/parameters/use_acpi_alarm");
     facts.ClockTime = ClockTimeScale(places.Adjtime);
-    facts.PublishedWhereHookLooks = PublishedWhereHookLooks(places.RuntimeRoot.c_str());
-    if (const auto text = ReadSmallFile(places.HookStateDir + "/last-sleep"))
-        facts.LastSleep = ParseLastSleep(*text);
+    // One connection for both: the service answers, and what it tells.
+    const auto last = AskLastSleep(places.WakeSocket);
+    facts.WakeServiceAnswers = last.has_value();
+    if (last)
+        facts.LastSleep = ParseLastSleep(*last);
     return facts;
 }
 
@@ -129,7 +131,7 @@ TSystemWakeFacts ReadSystemWakeFacts() {
 }
 
 std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
-    const auto text = ReadSmallFile(SystemWakePlaces().HookStateDir + "/last-sleep");
+    const auto text = AskLastSleep(WakeServiceSocket());
     return text ? ParseLastSleep(*text) : std::nullopt;
 }
 

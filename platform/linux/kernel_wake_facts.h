@@ -1,13 +1,13 @@
 #pragma once
 // Linux: the facts behind `zornik --check-wake`, read from sysfs, the sleep
-// hook, /etc/adjtime and the hook's record of its last decision. Nothing is
-// armed, written or made.
+// hook, /etc/adjtime, and what the wake service tells of the hook's last
+// decision for this user. Nothing is armed, written or made.
 
 #include "platform/kernel/wake_facts.h"
 
 // The real places; a build for tests (ZORNIK_TEST_OVERRIDES) takes them from
-// ZORNIK_SYSFS_ROOT, ZORNIK_SLEEP_HOOK_PATH, ZORNIK_ADJTIME, ZORNIK_STATE_DIR
-// (for /run/zornik-sleep-hook) and ZORNIK_RUNTIME_ROOT where they are set.
+// ZORNIK_SYSFS_ROOT, ZORNIK_SLEEP_HOOK_PATH, ZORNIK_ADJTIME and
+// ZORNIK_WAKE_SOCKET where they are set.
 TLinuxWakePlaces SystemWakePlaces();
 
 // Everything but logind's answers, which stay unset.

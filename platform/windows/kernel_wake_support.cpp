@@ -190,8 +190,6 @@ std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
     return std::nullopt;
 }
 
-void KeepOthersWakeMoment() {}
-
 bool SuspendForWakeTest() {
     LastPowerError().clear();
     using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);

@@ -1,5 +1,5 @@
 // `zornik --check-wake` on Linux: the facts as read from fake /sys,
-// /etc/adjtime and /run trees, and the report and verdict made of them, in
+// /etc/adjtime trees and what the wake service tells, and the report and verdict made of them, in
 // both languages; `--test-wake`'s verdict with and without the sleep hook's
 // record of the sleep.
 
@@ -34,10 +34,8 @@ public:
         places_.Sysfs = (dir_.Path() / "sys").string();
         places_.HookPath = (dir_.Path() / "hook").string();
         places_.Adjtime = (dir_.Path() / "adjtime").string();
-        places_.HookStateDir = (dir_.Path() / "state").string();
-        places_.RuntimeRoot = (dir_.Path() / "run/user").string();
+        places_.WakeSocket = (dir_.Path() / "wake.socket").string();
         fs::create_directories(places_.Sysfs);
-        fs::create_directories(places_.HookStateDir);
     }
     const TLinuxWakePlaces& Places() const { return places_; }
     void File(const std::string& relative, const std::string& contents) {
@@ -83,8 +81,9 @@ TLinuxWakeFacts Read(TFakeTrees& trees, void (*change)(TFakeTrees&, TLinuxWakeFa
     TLinuxWakeFacts probe;
     change(trees, probe);
     TLinuxWakeFacts facts = ReadLinuxWakeFacts(trees.Places());
-    // The runtime directory and logind are the process's own: set here.
-    facts.PublishedWhereHookLooks = probe.PublishedWhereHookLooks;
+    // The wake service (its own test drives it) and logind: set here.
+    facts.WakeServiceAnswers = probe.WakeServiceAnswers;
+    facts.LastSleep = probe.LastSleep;
     facts.CanSuspend = probe.CanSuspend ? probe.CanSuspend : std::optional<std::string>("yes");
     facts.CanHibernate = "yes";
     return facts;
@@ -121,9 +120,8 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          TWakeVerdict::CannotWake, "is not executable: sudo chmod 755"},
         {"a hook others may write", [](TFakeTrees& t, TLinuxWakeFacts&) { t.Hook(0777); },
          TWakeVerdict::CannotWake, "others can write to it"},
-        {"the moment out of the hook's sight",
-         [](TFakeTrees&, TLinuxWakeFacts& f) { f.PublishedWhereHookLooks = false; },
-         TWakeVerdict::CannotWake, "[-] The wake moment will not reach the sleep hook"},
+        {"no wake service", [](TFakeTrees&, TLinuxWakeFacts& f) { f.WakeServiceAnswers = false; },
+         TWakeVerdict::CannotWake, "[-] The wake service does not answer"},
         {"s2idle only with use_acpi_alarm=N",
          [](TFakeTrees& t, TLinuxWakeFacts&) {
              t.File("sys/power/mem_sleep", "[s2idle]\n");
@@ -143,19 +141,25 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          [](TFakeTrees& t, TLinuxWakeFacts&) { t.File("adjtime", "0.0 0 0.0\n0\nLOCAL\n"); },
          TWakeVerdict::CanWake, "[i] The clock keeps local time"},
         {"the hook armed at the last sleep",
-         [](TFakeTrees& t, TLinuxWakeFacts&) {
-             t.File("state/last-sleep",
-                    "when=2026-12-17T22:10:05Z\nkind=suspend\nclock=rtc0\nresult=armed\n"
-                    "moment=2026-12-18T06:30:00Z\nuid=1000\nreason=\nfuture=kept\n");
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.LastSleep = ParseLastSleep(
+                 "when=2026-12-17T22:10:05Z\nkind=suspend\nclock=rtc0\nresult=armed\n"
+                 "moment=2026-12-18T06:30:00Z\nfuture=kept\n");
          },
          TWakeVerdict::CanWake,
          "[+] Last sleep (2026-12-17T22:10:05Z, suspend): the hook set clock rtc0 for "
-         "2026-12-18T06:30:00Z (user 1000)."},
+         "2026-12-18T06:30:00Z, for your alarm."},
+        {"the hook armed another user's earlier moment",
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.LastSleep = ParseLastSleep(
+                 "when=2026-12-17T22:10:05Z\nkind=suspend\nclock=rtc0\nresult=other\n");
+         },
+         TWakeVerdict::CanWake, "for another user's earlier wake-up; it sets yours"},
         {"the hook failed at the last sleep",
-         [](TFakeTrees& t, TLinuxWakeFacts&) {
-             t.File("state/last-sleep",
-                    "when=2026-12-17T22:10:05Z\nkind=hibernate\nclock=rtc0\nresult=failed\n"
-                    "moment=\nuid=1000\nreason=cannot write wakealarm\n");
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.LastSleep = ParseLastSleep(
+                 "when=2026-12-17T22:10:05Z\nkind=hibernate\nclock=rtc0\nresult=failed\n"
+                 "reason=cannot write wakealarm\n");
          },
          TWakeVerdict::CannotWake, "the hook could not set the clock: cannot write wakealarm"},
     };
@@ -232,7 +236,8 @@ TEST(LinuxWakeTest, WhatWokeTheMachineAndWhatTheHookDid) {
          "when=2027-01-15T07:59:20Z\nkind=suspend\nclock=rtc0\nresult=armed\nmoment=2027-01-15T08:"
          "00:00Z\nuid=1000\nreason=\n",
          1, "still did not wake by it"},
-        {"late, no record at all", moment + 40, true, "", 1, "left no record"},
+        {"late, no record at all", moment + 40, true, "", 1,
+         "did not tell what the sleep hook did"},
         {"late, the hook had nothing to arm", moment + 40, true,
          "when=2027-01-15T07:59:22Z\nkind=suspend\nclock=\nresult=none\nmoment=\nuid=\n"
          "reason=no wake moment published\n",
