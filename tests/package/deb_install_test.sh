@@ -106,7 +106,7 @@ step "the shipped binaries carry Debian's full hardening and stack clash protect
 # As hardening-check (devscripts) tells them from the binary: position
 # independence, read-only relocations bound at start, no executable stack,
 # the stack protector's and the fortified functions' checks, the stack
-# clash probes (each binary has a frame that spans a page) and the
+# clash probes (where a frame spans a page) and the
 # indirect-branch landing pads (endbr64) of -fcf-protection at every
 # function. Landing pads alone protect nothing: the processor checks them
 # only for a binary whose IBT/SHSTK property (readelf -n) the kernel and the
@@ -125,7 +125,10 @@ for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook \
     grep -Eq ' __[a-z_]+_chk(@| )' <<<"$(grep -v __stack_chk_fail <<<"$symbols")" ||
         fail "$bin: no fortified functions"
     code=$(objdump -d --no-show-raw-insn "$bin")
-    grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
+    # Probes go only where a frame spans a page (4 KiB and more).
+    if grep -Eq 'sub +\$0x[1-9a-f][0-9a-f]{3,5},%rsp' <<<"$code"; then
+        grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
+    fi
     [ "$(grep -c endbr64 <<<"$code")" -gt 20 ] || fail "$bin: no endbr64 landing pads"
     feature=$(readelf -nW "$bin" | grep -Eo 'x86 feature: .*' || :)
     case $feature in
@@ -182,6 +185,7 @@ listener.listen(128)
 pid = os.fork()
 if pid == 0:
     os.dup2(listener.fileno(), 3)
+    os.set_inheritable(3, True)
     null = os.open(os.devnull, os.O_RDWR)
     for fd in (0, 1, 2):
         os.dup2(null, fd)

@@ -106,6 +106,7 @@ listener.listen(64)
 pid = os.fork()
 if pid == 0:
     os.dup2(listener.fileno(), 3)
+    os.set_inheritable(3, True)
     null = os.open(os.devnull, os.O_RDWR)
     for fd in (0, 1, 2):
         os.dup2(null, fd)
