@@ -170,9 +170,17 @@ void AddHookLines(TWakeReport& report, const TLinuxWakeFacts& facts, TSleepKind 
             FillIn(Tr("Обработчик сна установлен: %1 (принадлежит root, исполняемый); он заводит "
                       "часы перед сном и гибернацией."),
                    {path}));
-        if (support.Obstacle == TWakeObstacle::HookCannotSeeMoment ||
-            support.Obstacle == TWakeObstacle::WakeDirectoryRefused)
-            Add(report, TCheckMark::Bad, Tr("Время будильника не дойдёт до обработчика сна."),
+        if (support.Obstacle != TWakeObstacle::NoWakeService)
+            Add(report, TCheckMark::Good,
+                Tr("Служба пробуждения отвечает: время будильника дойдёт до обработчика сна."));
+        else if (support.Standby && sleep != TSleepKind::Hibernate)
+            Add(report, TCheckMark::Note,
+                Tr("Служба пробуждения не отвечает, но этому процессу доступен будильник ядра "
+                   "(CAP_WAKE_ALARM): из сна (ждущего режима) он разбудит, из гибернации — нет."));
+        else
+            Add(report, TCheckMark::Bad,
+                Tr("Время будильника не дойдёт до обработчика сна: служба пробуждения не отвечает "
+                   "(/run/zornik-wake.socket)."),
                 WakeObstacleText(support));
         return;
     }
@@ -285,9 +293,13 @@ void AddLastSleepLine(TWakeReport& report, const TLinuxWakeFacts& facts) {
     if (result == "armed")
         Add(report, TCheckMark::Good,
             head + " " +
-                FillIn(Tr("обработчик сна завёл часы %1 на %2 (пользователь %3)."),
-                       {RecordValue(r, "clock"), StampText(RecordValue(r, "moment")),
-                        RecordValue(r, "uid")}));
+                FillIn(Tr("обработчик сна завёл часы %1 на %2, на ваш будильник."),
+                       {RecordValue(r, "clock"), StampText(RecordValue(r, "moment"))}));
+    else if (result == "other")
+        Add(report, TCheckMark::Note,
+            head + " " +
+                Tr("обработчик сна завёл часы на более раннее пробуждение другого пользователя; "
+                   "ваше время он заведёт при следующем сне."));
     else if (result == "kept")
         Add(report, TCheckMark::Good,
             head + " " +

@@ -58,9 +58,10 @@ std::string Usage() {
 }
 
 // The moment the test hands over for the wake-up, armed as the wake switch
-// arms its own: the one place where the test's moment leaves the process.
+// arms its own: the timer's moment goes to the wake service on this
+// process's own connection, beside the running program's, which stays as it
+// is.
 TWaitableTimer ArmTestWake(int64_t moment) {
-    KeepOthersWakeMoment();
     TWaitableTimer timer = CreateWaitableTimer();
     const TFileTime due = static_cast<TFileTime>(moment + 11644473600LL) * 10000000ULL;
     if (!timer || !SetWaitableTimer(
@@ -133,6 +134,8 @@ std::string LateHookSentence(const TWakeTestFacts& facts, bool thisSleep) {
                          "их будильник не будит этот компьютер из этого сна (см. zornik "
                          "--check-wake)."),
                       {RecordValue(r, "clock"), StampText(RecordValue(r, "moment"))});
+    if (result == "other")
+        return Tr("Обработчик сна завёл часы на более раннее пробуждение другого пользователя.");
     return FillIn(Tr("Обработчик сна не завёл часы: %1."), {RecordValue(r, "reason")});
 }
 
@@ -258,6 +261,10 @@ TWakeCommandResult JudgeWakeTest(const TWakeTestFacts& facts) {
                           "(клавиша, мышь, крышка, сеть?). Проверки не было: запустите её снова и "
                           "не трогайте компьютер."),
                        {LocalMomentText(resumed), std::to_string(-after)});
+        // Another user's earlier alarm, whose moment is theirs alone, may be what woke it.
+        if (thisSleep && RecordValue(*facts.LastSleep, "result") == "other")
+            text += " " + std::string(Tr("Обработчик сна завёл часы на более раннее пробуждение "
+                                         "другого пользователя."));
     } else if (after <= late) {
         text += earlier
                     ? FillIn(Tr("Компьютер проснулся в %1 по будильнику часов, заведённому "

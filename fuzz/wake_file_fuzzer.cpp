@@ -1,12 +1,11 @@
-// A wake file as the sleep hook finds it: any bytes, from any user. The
-// verdict must be the one the file's rules give, worked out here on wide
-// integers at present moments up to the ends of the range, and the hook's
-// reading of a real file must take the moment only from a file judged
-// valid as a whole.
+// A wake moment's text: any bytes. The verdict must be the one the rules
+// give, worked out here on wide integers at present moments up to the ends
+// of the range, and the hook's reading of a real entry in the wake service's
+// directory must take the moment only from an entry judged valid as a whole.
 
 #include "fuzz/fuzz_directory.h"
+#include "sleep_hook/wake_entries.h"
 #include "sleep_hook/wake_file.h"
-#include "sleep_hook/wake_sources.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,15 +57,12 @@ TWakeFile Judge(std::string_view contents, int64_t now) {
     return {TWakeFileVerdict::Valid, static_cast<int64_t>(moment)};
 }
 
-// A runtime root with one user's directory, as the hook reads it.
+// A wake service directory with one user's entry, as the hook reads it.
 std::string root, wakePath;
 constexpr int64_t Present = 1800000000; // January 2027
 
 void RemoveRoot() {
-    const std::string user = wakePath.substr(0, wakePath.rfind("/zornik/"));
     unlink(wakePath.c_str());
-    rmdir((user + "/zornik").c_str());
-    rmdir(user.c_str());
     rmdir(root.c_str());
 }
 
@@ -77,12 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // the system log.
     setlogmask(LOG_MASK(LOG_EMERG));
     root = MakeFuzzDirectory();
-    const std::string user = root + "/" + std::to_string(getuid());
-    if (mkdir(user.c_str(), 0700) != 0 || mkdir((user + "/zornik").c_str(), 0700) != 0) {
-        std::perror("runtime directory");
-        std::abort();
-    }
-    wakePath = user + "/zornik/wake";
+    chmod(root.c_str(), 0700);
+    wakePath = root + "/" + std::to_string(getuid());
     std::atexit(RemoveRoot);
     return 0;
 }
@@ -104,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Fail("cannot write the fixture", wakePath, 0);
     const TWakeFile expected = Judge(contents, Present);
     // A valid moment is read, and nothing else.
-    const std::optional<TWakeSource> read =
-        EarliestWakeMoment(root, Present, TUserReading::InProcess);
+    const TUniqueFd dir = OpenWakeServiceDirectory(root);
+    const std::optional<TWakeSource> read = EarliestWakeEntry(dir.Get(), Present);
     const bool wanted = expected.verdict == TWakeFileVerdict::Valid;
     if (read.has_value() != wanted ||
         (read && (read->moment != expected.moment || read->uid != getuid())))

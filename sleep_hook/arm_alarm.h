@@ -5,7 +5,7 @@
 
 #include "sleep_hook/last_sleep.h"
 #include "sleep_hook/wake_clock.h"
-#include "sleep_hook/wake_sources.h"
+#include "sleep_hook/wake_entries.h"
 
 #include <cstdint>
 #include <string>

@@ -61,7 +61,8 @@ bool WriteLastSleep(int dir, const TLastSleep& last) {
     ::unlinkat(dir, TemporaryName, 0);
     TUniqueFd fd(
         ::openat(dir, TemporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    // Readable by everyone whatever the umask the hook was started with.
+    // Readable by the service, whatever the umask the hook was started with;
+    // the directory keeps everyone else out.
     const bool written =
         fd && ::fchmod(fd.Get(), 0644) == 0 &&
         ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&

@@ -1,8 +1,9 @@
 #pragma once
-// The hook's last decision before a sleep, left where users can read it
-// (<private directory>/last-sleep, 0644) beside the line in the system log:
-// one key=value a line, every key present, a value empty where it does not
-// apply. The file is replaced whole at each sleep.
+// The hook's last decision before a sleep, left in the wake service's
+// directory (last-sleep; the directory is closed to all but the service)
+// beside the line in the system log: one key=value a line, every key
+// present, a value empty where it does not apply. The file is replaced whole
+// at each sleep. The service tells each user only their part of it.
 
 #include <cstdint>
 #include <optional>

@@ -1,13 +1,16 @@
 // zornik-sleep-hook: run by systemd as root before and after every sleep
 // (arguments pre|post and the kind of sleep). Before a sleep it sets the
 // real-time clock's wake alarm to the earliest wake moment that users' alarm
-// clocks have published, or, for a moment too close, to the earliest moment
+// clocks have handed over, or, for a moment too close, to the earliest moment
 // the machine is surely down by, unless an earlier alarm is set already;
+// the moments are those the package's wake service holds in its own
+// directory, which no user can list, write or hold;
 // after the sleep it takes back the alarm it set, and only that one. The
 // kernel's own alarm timers arm the clock for a suspend but not for a
 // hibernation; this covers both. What it decided before the sleep is left
-// in <private directory>/last-sleep for users to read, besides the system
-// log. It never fails a sleep: every outcome is exit code 0.
+// in the service's directory (last-sleep), from where the service tells each
+// user only what concerns them, besides the system log. It never fails a
+// sleep: every outcome is exit code 0.
 
 #include "sleep_hook/alarm_record.h"
 #include "sleep_hook/arm_alarm.h"
@@ -15,7 +18,7 @@
 #include "sleep_hook/private_dir.h"
 #include "sleep_hook/rtc.h"
 #include "sleep_hook/sleep_margin.h"
-#include "sleep_hook/wake_sources.h"
+#include "sleep_hook/wake_entries.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -27,7 +30,8 @@ namespace {
 
 struct TRoots {
     std::string sysfs = "/sys";
-    std::string runtime = "/run/user";
+    // The wake service's; the hook reads nothing else a moment could come from.
+    std::string wake = WakeServiceDirectoryPath;
     std::string proc = "/proc";
     // Its own; nothing is ever created or removed in a directory that
     // others may list, such as /run itself.
@@ -49,7 +53,7 @@ TRoots ReadRoots(bool& replaced) {
         }
     };
     take("ZORNIK_SYSFS_ROOT", roots.sysfs);
-    take("ZORNIK_RUNTIME_ROOT", roots.runtime);
+    take("ZORNIK_WAKE_DIR", roots.wake);
     take("ZORNIK_PROC_ROOT", roots.proc);
     take("ZORNIK_STATE_DIR", roots.state);
 #endif
@@ -94,20 +98,20 @@ std::string SleepName(std::string_view operation) {
     return "";
 }
 
-// Sets the clock for the earliest moment published, before a sleep of
+// Sets the clock for the earliest moment handed over, before a sleep of
 // `kind`, and says what it did in `last`.
-void ArmForSleep(const TRoots& roots, int state, int64_t now, TSleepKind kind, TLastSleep& last) {
-    std::string fault;
-    const auto source = EarliestWakeMoment(roots.runtime, now, TUserReading::InChild, &fault);
+void ArmForSleep(const TRoots& roots, int wake, int state, int64_t now, TSleepKind kind,
+                 TLastSleep& last, const std::string& fault) {
+    const auto source = EarliestWakeEntry(wake, now);
     if (!source) {
         if (!fault.empty()) {
             last.result = TSleepResult::Failed;
             last.reason = fault;
             return;
         }
-        syslog(LOG_INFO, "no wake moment published: no wake alarm set");
+        syslog(LOG_INFO, "no wake moment handed to the wake service: no wake alarm set");
         last.result = TSleepResult::None;
-        last.reason = "no wake moment published";
+        last.reason = "no wake moment handed over";
         return;
     }
     const auto name = FindWakeRtc(roots.sysfs);
@@ -152,9 +156,14 @@ int main(int argc, char** argv) {
         TLastSleep last;
         last.when = now;
         last.kind = SleepName(operation);
-        ArmForSleep(roots, state.Get(), now, SleepKindOf(operation, action ? action : ""), last);
-        if (state)
-            WriteLastSleep(state.Get(), last);
+        std::string fault;
+        const TUniqueFd wake = OpenWakeServiceDirectory(roots.wake, &fault);
+        ArmForSleep(roots, wake.Get(), state.Get(), now,
+                    SleepKindOf(operation, action ? action : ""), last, fault);
+        // Where the service can tell each user their part, and no one else
+        // can read it.
+        if (wake)
+            WriteLastSleep(wake.Get(), last);
     } else if (phase == "post") {
         UndoAlarm(roots, state.Get(), now);
     } else {

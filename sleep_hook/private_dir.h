@@ -1,6 +1,6 @@
 #pragma once
 // The hook's own directory under /run, where it keeps what it set for the
-// run after the sleep and its last decision. The package makes it at boot
+// run after the sleep. The package makes it at boot
 // (tmpfiles.d), root's and closed to listing: no one else can hold its lock
 // through getdents, so nothing the hook creates, renames or removes there
 // can be made to wait on a user.

@@ -1,7 +1,8 @@
 #pragma once
-// The contents of one published wake file: the moment a user's alarm clock
-// has armed its wake-up timer for, as absolute UTC seconds on one decimal
-// line. The contents come from any user and are judged here, nowhere else.
+// One wake moment as text: the moment a user's alarm clock has armed its
+// wake-up timer for, as absolute UTC seconds on one decimal line. The wake
+// service judges what a program hands it with this, and the sleep hook each
+// entry the service wrote.
 
 #include <cstdint>
 #include <string_view>

@@ -33,12 +33,12 @@ TEST(WakeWarningText, EachObstacleSaysWhatToDoInRussian) {
         {{true, false, TWakeObstacle::NoSleepHook},
          "время из гибернации",
          "и из гибернации, установите пакет zornik"},
-        {{true, false, TWakeObstacle::HookCannotSeeMoment},
+        {{true, false, TWakeObstacle::NoWakeService},
          "время из гибернации",
-         "после обычного входа в систему"},
-        {{true, false, TWakeObstacle::WakeDirectoryRefused},
-         "время из гибернации",
-         "Удалите эту папку или выйдите из системы и войдите снова"},
+         "Служба пробуждения пакета zornik не отвечает"},
+        {{false, false, TWakeObstacle::NoWakeService},
+         "ни из сна, ни из гибернации",
+         "не из установленного пакета или система не запускает его службы"},
         {{false, false, TWakeObstacle::ResumeUnsupported},
          "ни из сна, ни из гибернации",
          "не поддерживает пробуждение по таймеру"},
@@ -94,8 +94,7 @@ TEST(WakeWarningText, EnglishHasNoRussianLeft) {
     modernWithoutHibernation.HibernationOff = true;
     const TWakeSupport cases[] = {{false, false, TWakeObstacle::NoWakeClock},
                                   {true, false, TWakeObstacle::NoSleepHook},
-                                  {false, true, TWakeObstacle::HookCannotSeeMoment},
-                                  {true, false, TWakeObstacle::WakeDirectoryRefused},
+                                  {true, false, TWakeObstacle::NoWakeService},
                                   refused,
                                   modernWithoutHibernation};
     UserLanguage() = TLanguage::English;

@@ -44,11 +44,12 @@ struct TLinuxWakeFacts {
     TClockTimeScale ClockTime = TClockTimeScale::Utc;
     bool AdjtimeFound = false;
     // The window's own judgement of what stands in the way of a wake-up
-    // (QueryWakeSupport): handing the moment over, the kernel's alarm for a
-    // process with CAP_WAKE_ALARM, the hook.
+    // (QueryWakeSupport): the wake service that takes the moment over, the
+    // kernel's alarm for a process with CAP_WAKE_ALARM, the hook.
     TWakeSupport Support;
-    // The sleep hook's last decision, key=value as it wrote them; nothing
-    // when it has left none.
+    // What the sleep hook's last decision did for this user, key=value as
+    // the wake service tells it; nothing when there is none or the service
+    // cannot be asked.
     std::optional<std::map<std::string, std::string>> LastSleep;
     // Now, in UTC seconds.
     int64_t Now = 0;
@@ -59,8 +60,7 @@ struct TLinuxWakePlaces {
     std::string Sysfs = "/sys";
     std::string HookPath = "/usr/lib/systemd/system-sleep/zornik-sleep-hook";
     std::string Adjtime = "/etc/adjtime";
-    std::string HookStateDir = "/run/zornik-sleep-hook";
-    std::string RuntimeRoot = "/run/user";
+    std::string WakeSocket = "/run/zornik-wake.socket";
 };
 
 // The sleep hook's record of its last decision, "key=value" lines; unknown
@@ -106,15 +106,9 @@ struct TSystemWakeFacts {
 };
 TSystemWakeFacts ReadSystemWakeFacts();
 
-// The sleep hook's last decision (Linux); nothing where there is none.
+// What the sleep hook's last decision did for this user (Linux, asked of the
+// wake service); nothing where there is none.
 std::optional<std::map<std::string, std::string>> ReadHookLastSleep();
-
-// For a process that arms a wake-up beside the user's running program (the
-// test wake), on Linux: the moment that program has published stays among
-// this process's own, so that the published file keeps the earlier of the
-// two and gets that program's moment back when this process's timers go.
-// Nothing to do on Windows, where every timer is the system's own.
-void KeepOthersWakeMoment();
 
 // How the test wake's sleep went.
 struct TTestSleep {

@@ -11,13 +11,10 @@ enum class TWakeObstacle {
     // Linux: the sleep hook is not installed. Standby tells whether the
     // kernel's alarm clock (CAP_WAKE_ALARM) still covers a suspend.
     NoSleepHook,
-    // Linux: the hook is installed but will not see the published moment:
-    // XDG_RUNTIME_DIR is unset or not the user's /run/user/<uid>.
-    HookCannotSeeMoment,
-    // Linux: the hook looks where the moment is published, but the program
-    // cannot write there: its zornik directory is another user's (left by a
-    // run as root), a link, or not a directory.
-    WakeDirectoryRefused,
+    // Linux: the hook is installed but the package's wake service, which
+    // takes the moment over for it, does not answer (no systemd, the socket
+    // unit stopped): the hook will not learn the moment.
+    NoWakeService,
     // Windows: SetWaitableTimer reports that resume is not supported.
     ResumeUnsupported,
     // Windows: the active power plan's "Allow wake timers" refuses them
@@ -50,5 +47,5 @@ struct TWakeSupport {
 //
 // On Linux a build for tests (ZORNIK_TEST_OVERRIDES) lets variables move the
 // places looked at: ZORNIK_SYSFS_ROOT replaces /sys, ZORNIK_SLEEP_HOOK_PATH
-// names the hook and ZORNIK_RUNTIME_ROOT replaces /run/user, as for the hook.
+// names the hook and ZORNIK_WAKE_SOCKET the wake service's socket.
 TWakeSupport QueryWakeSupport();

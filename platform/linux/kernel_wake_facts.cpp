@@ -3,6 +3,7 @@
 #include "platform/linux/kernel_wake_publish.h"
 #include "sleep_hook/sysfs_text.h"
 #include "sleep_hook/wake_rtc_choice.h"
+#include "wake_service/client.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -82,8 +83,7 @@ TLinuxWakePlaces SystemWakePlaces() {
     places.Sysfs = Place("ZORNIK_SYSFS_ROOT", places.Sysfs);
     places.HookPath = Place("ZORNIK_SLEEP_HOOK_PATH", places.HookPath);
     places.Adjtime = Place("ZORNIK_ADJTIME", places.Adjtime);
-    places.HookStateDir = Place("ZORNIK_STATE_DIR", places.HookStateDir);
-    places.RuntimeRoot = Place("ZORNIK_RUNTIME_ROOT", places.RuntimeRoot);
+    places.WakeSocket = WakeServiceSocket();
     return places;
 }
 
@@ -132,7 +132,8 @@ TSystemWakeFacts ReadSystemWakeFacts() {
 
 std::optional<std::map<std::string, std::string>>
 ReadLastSleepRecord(const TLinuxWakePlaces& places) {
-    const auto text = ReadSmallFile(places.HookStateDir + "/last-sleep");
+    // This user's part only: the service knows the caller by its credentials.
+    const auto text = AskLastSleep(places.WakeSocket);
     return text ? ParseLastSleep(*text) : std::nullopt;
 }
 

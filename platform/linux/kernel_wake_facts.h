@@ -1,22 +1,20 @@
 #pragma once
 // Linux: the facts behind `zornik --check-wake`, read from sysfs, the sleep
-// hook, /etc/adjtime and the hook's record of its last decision. Nothing is
-// armed, written or made.
+// hook, /etc/adjtime, and what the wake service tells of the hook's last
+// decision for this user. Nothing is armed, written or made.
 
 #include "platform/kernel/wake_facts.h"
 
 // The real places; a build for tests (ZORNIK_TEST_OVERRIDES) takes them from
-// ZORNIK_SYSFS_ROOT, ZORNIK_SLEEP_HOOK_PATH, ZORNIK_ADJTIME, ZORNIK_STATE_DIR
-// (for /run/zornik-sleep-hook) and ZORNIK_RUNTIME_ROOT where they are set.
+// ZORNIK_SYSFS_ROOT, ZORNIK_SLEEP_HOOK_PATH, ZORNIK_ADJTIME and
+// ZORNIK_WAKE_SOCKET where they are set.
 TLinuxWakePlaces SystemWakePlaces();
 
 // Everything but logind's answers, which stay unset.
 TLinuxWakeFacts ReadLinuxWakeFacts(const TLinuxWakePlaces& places);
 
-// The sleep hook's record of its last decision under `places`.
-//
-// The one place the record of the last sleep is read: where the wake moments
-// go to a service, what the last sleep did comes from it instead.
+// What the sleep hook's last decision did for this user, as the wake service
+// at `places` tells it; nothing where there is none or no service answers.
 std::optional<std::map<std::string, std::string>>
 ReadLastSleepRecord(const TLinuxWakePlaces& places);
 

@@ -1,36 +1,32 @@
 #pragma once
-// The wake moment published for the system's sleep hook. The kernel's alarm
+// The wake moment handed to the package's wake service. The kernel's alarm
 // timers arm the real-time clock before a suspend but not before a
-// hibernation, so the moment the wake-up timers are armed for is also written
-// to $XDG_RUNTIME_DIR/zornik/wake (UTC seconds, one decimal line), where the
-// root-run sleep hook reads it before every sleep and sets the clock's alarm.
+// hibernation, so the moment the wake-up timers are armed for is also handed
+// to the service, which keeps it for the root-run sleep hook; the hook sets
+// the clock's alarm from it before every sleep.
 //
-// Every timer armed to wake the machine has its moment here; the file holds
-// the earliest, and goes when the last is disarmed, has fired, or the process
-// ends normally. Nothing is published without XDG_RUNTIME_DIR, nor into a
-// zornik directory that is a link, another user's, or open to others and not
-// this user's to mend.
+// Every timer armed to wake the machine has its moment here; the process
+// hands the earliest over on a connection of its own, which the service
+// knows by the kernel's credentials. The moment lives as long as that
+// connection: it goes when the last timer is disarmed or has fired, or the
+// process ends in any way. A connection the service drops (restarted,
+// upgraded) is made again within seconds and the moment handed anew.
 
 #include <cstdint>
+#include <string>
 
 // Where the installed package puts the sleep hook.
 constexpr const char* SleepHookPath = "/usr/lib/systemd/system-sleep/zornik-sleep-hook";
 
-// Where the sleep hook looks for users' runtime directories, <root>/<uid>.
-constexpr const char* HookRuntimeRoot = "/run/user";
-
 // True when the sleep hook is installed: an executable regular file at `path`.
 bool SleepHookInstalled(const char* path = SleepHookPath);
-// True when what is published here reaches the hook: $XDG_RUNTIME_DIR is the
-// directory <runtimeRoot>/<this user's uid>. Run with another user's or no
-// session, the program publishes where the hook never looks.
-bool PublishedWhereHookLooks(const char* runtimeRoot = HookRuntimeRoot);
 
-// True when this process can publish: its zornik directory in
-// $XDG_RUNTIME_DIR opens as the publisher opens it (made where missing). A
-// directory left there by a run as root (sudo -E), a link or a file keeps
-// every moment from the hook.
-bool WakeDirectoryUsable();
+// The service's socket; a build for tests (ZORNIK_TEST_OVERRIDES) takes it
+// from ZORNIK_WAKE_SOCKET where set.
+std::string WakeServiceSocket();
+
+// True when the wake service takes a connection now.
+bool WakeServiceReachable();
 
 // `timer` (any key unique while the timer lives) is armed to wake the machine
 // at `dueUtcSeconds` and then every `periodMs` milliseconds (0: once).

@@ -3,7 +3,7 @@
 // hibernation), and only for a process with CAP_WAKE_ALARM (root, or granted
 // by hand). The installed sleep hook does it before every sleep that goes
 // through systemd, suspend and hibernation alike, from the moment the program
-// publishes in its runtime directory. Neither helps a machine whose clock has
+// hands to the package's wake service. Neither helps a machine whose clock has
 // no wake alarm, or one the kernel will not let wake it: a device not enabled
 // for wake-up has its alarm masked before every sleep. The clock looked at is
 // the one the hook sets, by the rule the two share.
@@ -52,9 +52,7 @@ TWakeSupport QueryWakeSupport() {
     const bool kernelAlarm = MayUseAlarmClock();
     if (!SleepHookInstalled(SystemPath("ZORNIK_SLEEP_HOOK_PATH", SleepHookPath).c_str()))
         return {kernelAlarm, false, TWakeObstacle::NoSleepHook};
-    if (!PublishedWhereHookLooks(SystemPath("ZORNIK_RUNTIME_ROOT", HookRuntimeRoot).c_str()))
-        return {kernelAlarm, false, TWakeObstacle::HookCannotSeeMoment};
-    if (!WakeDirectoryUsable())
-        return {kernelAlarm, false, TWakeObstacle::WakeDirectoryRefused};
+    if (!WakeServiceReachable())
+        return {kernelAlarm, false, TWakeObstacle::NoWakeService};
     return {};
 }

@@ -195,8 +195,6 @@ std::optional<std::map<std::string, std::string>> ReadHookLastSleep() {
     return std::nullopt;
 }
 
-void KeepOthersWakeMoment() {}
-
 TTestSleep SleepForWakeTest(bool hibernate) {
     TTestSleep sleep;
     LastPowerError().clear();

@@ -14,7 +14,7 @@ start_xvfb
 H=$SCREEN_H
 trap 'mock_logind_stop; e2e_cleanup' EXIT
 mock_logind_start "$WORK" || fail "the mock logind did not start"
-WAKE_FILE="$WORK/runtime/zornik/wake"
+WAKE_FILE=$WAKE_ENTRY
 # How long an ended program may take, on a loaded machine; reported as measured.
 BOUND_MS=3000
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The real program publishes the moment its wake-up timer is armed for, for
-# the sleep hook: ticking the wake switch writes it to
-# $XDG_RUNTIME_DIR/zornik/wake, clearing the switch removes it, and so does
-# the end of the program.
+# The real program hands the moment its wake-up timer is armed for to the
+# package's wake service, for the sleep hook: ticking the wake switch gives
+# the service this user's entry, clearing the switch removes it, and so does
+# the end of the program, by SIGTERM or SIGKILL.
 # Usage: wake_file_test.sh <path of the program>
 
 PROGRAM=$(realpath "$1")
@@ -10,7 +10,7 @@ PROGRAM=$(realpath "$1")
 
 start_xvfb
 H=$SCREEN_H
-WAKE_FILE="$WORK/runtime/zornik/wake"
+WAKE_FILE=$WAKE_ENTRY
 
 # A zone in which it is about noon now, so that an hour on is still today.
 hour=$((10#$(date -u +%H)))
@@ -47,7 +47,7 @@ click_wake_switch() {
 step "ticking the wake switch publishes the wake moment $wake ($expected)"
 click_wake_switch
 wait_until 30 published || fail "wake file holds '$(cat "$WAKE_FILE" 2>/dev/null)', expected $expected"
-[ "$(stat -c %a "$WORK/runtime/zornik")" = 700 ] || fail "the wake file's directory is open to others"
+[ -z "$(ls -A "$WORK/runtime")" ] || fail "written in the runtime directory: $(ls -A "$WORK/runtime")"
 answer_box
 
 step "clearing it removes the file"
@@ -59,5 +59,16 @@ click_wake_switch
 wait_until 30 published || fail "the wake moment was not published again"
 answer_box
 terminate_program
-[ ! -e "$WAKE_FILE" ] || fail "the wake file stayed after the program ended"
-[ -z "$(ls -A "$WORK/runtime/zornik")" ] || fail "left in the directory: $(ls -A "$WORK/runtime/zornik")"
+wait_until 10 eval '[ ! -e "$WAKE_FILE" ]' || fail "the moment stayed after the program ended"
+
+step "a program killed takes its moment with it"
+start_program "$WORK/home" TZ="$TZ"
+wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
+sleep 0.6
+xdotool mousemove 9 $((H - 39)) click 1
+click_wake_switch
+wait_until 30 published || fail "the wake moment was not handed over"
+answer_box
+kill -KILL "$PROGRAM_PID"
+wait_until 10 eval '[ ! -e "$WAKE_FILE" ]' || fail "the moment stayed after the program was killed"
+[ -z "$(ls -A "$WAKE_DIR")" ] || fail "left in the service's directory: $(ls -A "$WAKE_DIR")"

@@ -3,9 +3,9 @@
 # sysfs root it is given): a double click on the wake switch, also one whose
 # second press is held, leaves it clear and shows no box; ticking it shows
 # the warning box once; clearing and ticking it again in the same run shows
-# none. And on one that can be woken, with the sleep hook installed, where the
-# program cannot publish its moment (a zornik directory another user left in
-# its runtime directory): the box too.
+# none. And on one that can be woken, with the sleep hook installed, where no
+# wake service answers (started without the package, or no systemd): the box
+# too, saying so.
 # Usage: wake_warning_test.sh <path of the program>
 
 PROGRAM=$(realpath "$1")
@@ -44,7 +44,7 @@ double_click_held() {
     rm -f "$WORK/published"
     # Watches for the moment's file while the switch is ticked.
     (while :; do
-        [ -e "$WORK/runtime/zornik/wake" ] && : >"$WORK/published"
+        [ -e "$WAKE_ENTRY" ] && : >"$WORK/published"
         sleep 0.02
     done) &
     local watcher=$!
@@ -53,7 +53,7 @@ double_click_held() {
     kill "$watcher"
     wait "$watcher" 2>/dev/null
     [ -e "$WORK/published" ] || fail "$*: the first click did not tick the switch"
-    [ -e "$WORK/runtime/zornik/wake" ] && fail "$*: the switch stayed ticked"
+    [ -e "$WAKE_ENTRY" ] && fail "$*: the switch stayed ticked"
     window_shown '^(Зорник|Zornik)$' && fail "$*: a warning box appeared"
     program_ended && fail "$*: the program ended"
 }
@@ -79,33 +79,23 @@ program_ended && fail "the program ended"
 
 terminate_program
 
-step "a zornik directory of another user's where the hook looks: the box too"
-uid=$(id -u)
-mkdir -p "$WORK/sys2/class/rtc/rtc0" "$WORK/users/$uid/zornik" "$WORK/own"
+step "the hook installed and no wake service answering: the box too"
+mkdir -p "$WORK/sys2/class/rtc/rtc0/device/power"
 : >"$WORK/sys2/class/rtc/rtc0/wakealarm"
+echo enabled >"$WORK/sys2/class/rtc/rtc0/device/power/wakeup"
 printf '#!/bin/sh\n' >"$WORK/hook"
 chmod 755 "$WORK/hook"
-chmod 700 "$WORK/users/$uid"
-# What a run under sudo -E leaves a user; as root here, another user's.
-if [ "$uid" = 0 ]; then
-    chown 65534:65534 "$WORK/users/$uid/zornik"
-else
-    rmdir "$WORK/users/$uid/zornik"
-    ln -s "$WORK/own" "$WORK/users/$uid/zornik"
-fi
 start_program "$WORK/run" TZ="ZZZ-$offset" ZORNIK_SYSFS_ROOT="$WORK/sys2" \
-    ZORNIK_SLEEP_HOOK_PATH="$WORK/hook" ZORNIK_RUNTIME_ROOT="$WORK/users" \
-    XDG_RUNTIME_DIR="$WORK/users/$uid"
+    ZORNIK_SLEEP_HOOK_PATH="$WORK/hook" ZORNIK_WAKE_SOCKET="$WORK/no-wake.socket"
 wait_until 30 window_shown '^(Зорник|Zornik) - 2008$' || fail "no window appeared"
 win=$(find_window '^(Зорник|Zornik) - 2008$')
 sleep 0.6
 xdotool mousemove 9 $((H - 39)) click 1
 expect_geometry "$win" "0 $((H - 70)) 214 40" "expanded"
 click_wake_switch
-wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no warning box for the refused directory"
+wait_until 30 window_shown '^(Зорник|Zornik)$' || fail "no warning box without the wake service"
 box=$(find_window '^(Зорник|Zornik)$')
 xdotool windowfocus --sync "$box" key Return
 wait_until 30 eval '! window_shown "^(Зорник|Zornik)\$"' || fail "the warning box did not close"
-[ -z "$(ls -A "$WORK/users/$uid/zornik/")" ] || fail "published in another user's directory"
 terminate_program
 echo "PASS"

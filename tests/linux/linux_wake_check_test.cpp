@@ -1,5 +1,5 @@
 // `zornik --check-wake` on Linux: the facts as read from fake /sys,
-// /etc/adjtime and /run trees, and the report and verdict made of them, in
+// /etc/adjtime trees and what the wake service tells, and the report and verdict made of them, in
 // both languages, with its times in local time; `--test-wake`'s verdict for
 // each way a machine comes back, with and without the sleep hook's record of
 // the sleep; the options.
@@ -37,10 +37,8 @@ public:
         places_.Sysfs = (dir_.Path() / "sys").string();
         places_.HookPath = (dir_.Path() / "hook").string();
         places_.Adjtime = (dir_.Path() / "adjtime").string();
-        places_.HookStateDir = (dir_.Path() / "state").string();
-        places_.RuntimeRoot = (dir_.Path() / "run/user").string();
+        places_.WakeSocket = (dir_.Path() / "wake.socket").string();
         fs::create_directories(places_.Sysfs);
-        fs::create_directories(places_.HookStateDir);
     }
     const TLinuxWakePlaces& Places() const { return places_; }
     void File(const std::string& relative, const std::string& contents) {
@@ -87,8 +85,10 @@ TLinuxWakeFacts Read(TFakeTrees& trees, void (*change)(TFakeTrees&, TLinuxWakeFa
     TLinuxWakeFacts probe;
     change(trees, probe);
     TLinuxWakeFacts facts = ReadLinuxWakeFacts(trees.Places());
-    // The window's judgement and logind are the process's own: set here.
+    // The window's judgement, the wake service (its own test drives it) and
+    // logind: set here.
     facts.Support = probe.Support;
+    facts.LastSleep = probe.LastSleep;
     facts.CanSuspend = probe.CanSuspend ? probe.CanSuspend : std::optional<std::string>("yes");
     facts.CanHibernate =
         probe.CanHibernate ? probe.CanHibernate : std::optional<std::string>("yes");
@@ -148,11 +148,18 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          TWakeVerdict::CannotWake, "is not executable. sudo chmod 755", nullptr},
         {"a hook others may write", [](TFakeTrees& t, TLinuxWakeFacts&) { t.Hook(0777); },
          TWakeVerdict::CannotWake, "others can write to it", nullptr},
-        {"the moment cannot be handed over, as the window says",
+        {"no wake service, as the window says",
          [](TFakeTrees&, TLinuxWakeFacts& f) {
-             f.Support = {false, false, TWakeObstacle::WakeDirectoryRefused};
+             f.Support = {false, false, TWakeObstacle::NoWakeService};
          },
-         TWakeVerdict::CannotWake, "[-] The alarm's time will not reach the sleep hook", nullptr},
+         TWakeVerdict::CannotWake, "[-] The alarm's time will not reach the sleep hook: the wake service",
+         "[+] The wake service answers"},
+        {"no wake service, the kernel's alarm, the program uses standby",
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.Support = {true, false, TWakeObstacle::NoWakeService};
+             Standby(f);
+         },
+         TWakeVerdict::CanWake, "[i] The wake service does not answer, but this process", nullptr},
         {"s2idle only with use_acpi_alarm=N",
          [](TFakeTrees& t, TLinuxWakeFacts& f) {
              Standby(f);
@@ -194,22 +201,28 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          [](TFakeTrees& t, TLinuxWakeFacts&) { t.File("adjtime", "0.0 0 0.0\n0\nLOCAL\n"); },
          TWakeVerdict::CanWake, "[i] The clock keeps local time", nullptr},
         {"the hook armed at the last sleep",
-         [](TFakeTrees& t, TLinuxWakeFacts&) {
-             t.File("state/last-sleep",
-                    "when=2026-12-17T22:10:05Z\nkind=suspend\nclock=rtc0\nresult=armed\n"
-                    "moment=2026-12-18T06:30:00Z\nuid=1000\nreason=\nfuture=kept\n");
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.LastSleep = ParseLastSleep(
+                 "when=2026-12-17T22:10:05Z\nkind=suspend\nclock=rtc0\nresult=armed\n"
+                 "moment=2026-12-18T06:30:00Z\nfuture=kept\n");
          },
          TWakeVerdict::CanWake, "the sleep hook set clock rtc0 for ", "T06:30:00Z"},
         {"an old failure of the hook is a dated note, not a no",
-         [](TFakeTrees& t, TLinuxWakeFacts&) {
-             t.File("state/last-sleep",
-                    "when=2026-12-17T22:10:05Z\nkind=hibernate\nclock=rtc0\nresult=failed\n"
-                    "moment=\nuid=1000\nreason=cannot write wakealarm\n");
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.LastSleep = ParseLastSleep(
+                 "when=2026-12-17T22:10:05Z\nkind=hibernate\nclock=rtc0\nresult=failed\n"
+                 "moment=\nreason=cannot write wakealarm\n");
          },
          TWakeVerdict::CanWake,
          "hibernation): the sleep hook could not set the clock: cannot "
          "write wakealarm",
          "[-]"},
+        {"another user's earlier moment armed at the last sleep: nothing of theirs told",
+         [](TFakeTrees&, TLinuxWakeFacts& f) {
+             f.LastSleep = ParseLastSleep(
+                 "when=2026-12-17T22:10:05Z\nkind=suspend\nresult=other\n");
+         },
+         TWakeVerdict::CanWake, "the sleep hook set the clock for another user's earlier", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,22 +1,30 @@
-// The wake moment published for the sleep hook: the earliest moment of the
-// timers armed to wake the machine, in $XDG_RUNTIME_DIR/zornik/wake, gone when
-// none is left; and the check for the installed hook.
+// The wake moment handed to the wake service: the earliest moment of the
+// timers armed to wake the machine, held on the process's own connection,
+// gone when none is left, and handed again to a service that comes late or
+// starts anew; and the check for the installed hook.
 
 #include "platform/kernel/wait.h"
 #include "platform/kernel/waitable_timer.h"
 #include "platform/linux/kernel_wake_publish.h"
+#include "tests/support/env_scope.h"
 #include "tests/support/temp_directory.h"
+#include "wake_service/wake_service.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -36,31 +44,66 @@ int64_t Now() {
 class WakePublish : public testing::Test {
 protected:
     WakePublish() {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            previous_ = old;
-        fs::create_directory(runtime_);
-        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+#if !ZORNIK_TEST_OVERRIDES
+        GTEST_SKIP() << "built without ZORNIK_TEST_OVERRIDES: the program uses the real socket";
+#endif
+        fs::create_directory(wake_);
+        fs::permissions(wake_, fs::perms::owner_all);
+        Start();
     }
     ~WakePublish() override {
-        if (previous_)
-            setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        Stop();
     }
 
-    // The published moment, or nothing when there is no file.
-    std::optional<int64_t> Published() const {
-        const fs::path file = runtime_ / "zornik/wake";
-        if (!fs::is_regular_file(file))
-            return std::nullopt;
-        const std::string text = ReadFileBytes(file);
-        EXPECT_EQ(text.back(), '\n') << text;
-        return std::stoll(text);
+    // The wake service's loop in a child, on a socket of this test's.
+    void Start() {
+        fs::remove(socket_);
+        const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 16), 0);
+        service_ = ::fork();
+        if (service_ == 0) {
+            const int dir = ::open(wake_.c_str(), O_RDONLY | O_DIRECTORY);
+            ::_exit(RunWakeService(listener, dir));
+        }
+        ::close(listener);
+    }
+    void Stop() {
+        if (service_ <= 0)
+            return;
+        ::kill(service_, SIGTERM);
+        ::waitpid(service_, nullptr, 0);
+        service_ = -1;
+        fs::remove(socket_);
+    }
+
+    // The service's entry for this user once it holds `expected` (nothing:
+    // no entry), or what it holds after a generous while.
+    std::optional<int64_t> Published(std::optional<int64_t> expected) const {
+        const fs::path file = wake_ / std::to_string(::geteuid());
+        std::optional<int64_t> found;
+        for (int i = 0; i < 1000; ++i) {
+            found.reset();
+            if (fs::is_regular_file(file)) {
+                const std::string text = ReadFileBytes(file);
+                if (!text.empty())
+                    found = std::stoll(text);
+            }
+            if (found == expected)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return found;
     }
 
     TTempDirectory dir_;
-    fs::path runtime_ = dir_.Path() / "runtime";
-    std::optional<std::string> previous_;
+    fs::path wake_ = dir_.Path() / "zornik-wake";
+    std::string socket_ = (dir_.Path() / "wake.socket").string();
+    TEnvScope socketVariable_{"ZORNIK_WAKE_SOCKET", socket_.c_str()};
+    pid_t service_ = -1;
 };
 
 TEST_F(WakePublish, TheEarliestMomentOfTheTimersThatWakeTheMachine) {
@@ -70,116 +113,68 @@ TEST_F(WakePublish, TheEarliestMomentOfTheTimersThatWakeTheMachine) {
     TWaitableTimer awake = CreateWaitableTimer();
 
     ASSERT_TRUE(SetWaitableTimer(first, FileTimeOf(now + 7200), 0, {}, true));
-    EXPECT_EQ(Published(), now + 7200);
-    // Only its user may look into the directory.
-    EXPECT_EQ(fs::status(runtime_ / "zornik").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(Published(now + 7200), now + 7200);
 
     ASSERT_TRUE(SetWaitableTimer(second, FileTimeOf(now + 3600), 0, {}, true));
-    EXPECT_EQ(Published(), now + 3600);
+    EXPECT_EQ(Published(now + 3600), now + 3600);
     // A timer that does not wake the machine is no business of the hook.
     ASSERT_TRUE(SetWaitableTimer(awake, FileTimeOf(now + 600), 0, {}, false));
-    EXPECT_EQ(Published(), now + 3600);
+    EXPECT_EQ(Published(now + 3600), now + 3600);
 
     ASSERT_TRUE(CancelWaitableTimer(second));
-    EXPECT_EQ(Published(), now + 7200);
+    EXPECT_EQ(Published(now + 7200), now + 7200);
     ASSERT_TRUE(SetWaitableTimer(second, FileTimeOf(now + 9000), 0, {}, true));
-    EXPECT_EQ(Published(), now + 7200);
+    EXPECT_EQ(Published(now + 7200), now + 7200);
     CloseHandle(first);
-    EXPECT_EQ(Published(), now + 9000);
+    EXPECT_EQ(Published(now + 9000), now + 9000);
     // Re-armed not to wake the machine: nothing is left to publish.
     ASSERT_TRUE(SetWaitableTimer(second, FileTimeOf(now + 9000), 0, {}, false));
-    EXPECT_EQ(Published(), std::nullopt);
+    EXPECT_EQ(Published(std::nullopt), std::nullopt);
 
     // The last one going by the end of its owner does the same.
     {
         TWaitableTimer scoped = CreateWaitableTimer();
         ASSERT_TRUE(SetWaitableTimer(scoped, FileTimeOf(now + 600), 0, {}, true));
-        EXPECT_EQ(Published(), now + 600);
+        EXPECT_EQ(Published(now + 600), now + 600);
     }
-    EXPECT_EQ(Published(), std::nullopt);
-    // Every write went through a temporary file that is gone.
-    EXPECT_TRUE(fs::is_empty(runtime_ / "zornik"));
+    EXPECT_EQ(Published(std::nullopt), std::nullopt);
 }
 
 TEST_F(WakePublish, AnExpiredMomentIsWithdrawnAndAPeriodicOneMovesOn) {
     const int64_t now = Now();
     TWaitableTimer once = CreateWaitableTimer();
     ASSERT_TRUE(SetWaitableTimer(
-        once, FileTimeOf(now + 1), 0, [] {}, true));
-    EXPECT_EQ(Published(), now + 1);
+        once, FileTimeOf(now + 3), 0, [] {}, true));
+    EXPECT_EQ(Published(now + 3), now + 3);
     EXPECT_NE(WaitForSingleObjectEx(once, 10000, true), TWaitResult::Timeout);
-    EXPECT_EQ(Published(), std::nullopt);
+    EXPECT_EQ(Published(std::nullopt), std::nullopt);
 
     // A daily moment that began an hour ago: the next one is tomorrow's.
     TWaitableTimer daily = CreateWaitableTimer();
     ASSERT_TRUE(SetWaitableTimer(
         daily, FileTimeOf(now - 3600), 86400000, [] {}, true));
-    EXPECT_EQ(Published(), now - 3600 + 86400);
+    EXPECT_EQ(Published(now - 3600 + 86400), now - 3600 + 86400);
     EXPECT_NE(WaitForSingleObjectEx(daily, 10000, true), TWaitResult::Timeout);
-    EXPECT_EQ(Published(), now - 3600 + 86400);
+    EXPECT_EQ(Published(now - 3600 + 86400), now - 3600 + 86400);
 }
 
-TEST_F(WakePublish, NothingWithoutARuntimeDirectory) {
-    unsetenv("XDG_RUNTIME_DIR");
+TEST_F(WakePublish, AServiceThatComesLateOrAnewIsHandedTheMomentAgain) {
+    const int64_t now = Now();
+    Stop();
+    EXPECT_FALSE(WakeServiceReachable());
     TWaitableTimer timer = CreateWaitableTimer();
-    EXPECT_TRUE(SetWaitableTimer(timer, FileTimeOf(Now() + 3600), 0, {}, true));
-    EXPECT_TRUE(fs::is_empty(runtime_));
-    // A relative one is no runtime directory either.
-    setenv("XDG_RUNTIME_DIR", "runtime", 1);
-    EXPECT_TRUE(SetWaitableTimer(timer, FileTimeOf(Now() + 3600), 0, {}, true));
-    EXPECT_TRUE(fs::is_empty(runtime_));
-}
-
-// Another user who can write in the directory could replace the moment:
-// only a directory of this user, not a link, is written, its mode mended.
-TEST_F(WakePublish, AnExistingDirectoryMustBeTheUsersOwnAndPrivate) {
-    const bool asRoot = geteuid() == 0;
-    const fs::path dir = runtime_ / "zornik";
-    const fs::path elsewhere = dir_.Path() / "elsewhere";
-    struct Case {
-        const char* name;
-        std::function<void()> make;
-        bool published;
-    };
-    const Case cases[] = {
-        {"open to everyone, but the user's: mended",
-         [&] {
-             fs::create_directory(dir);
-             fs::permissions(dir, fs::perms::all);
-         },
-         true},
-        {"a link to a directory of the user's",
-         [&] {
-             fs::create_directory(elsewhere);
-             fs::permissions(elsewhere, fs::perms::owner_all);
-             fs::create_directory_symlink(elsewhere, dir);
-         },
-         false},
-        {"a regular file", [&] { WriteFileBytes(dir, ""); }, false},
-        {"another user's",
-         [&] {
-             fs::create_directory(dir);
-             fs::permissions(dir, fs::perms::owner_all);
-             ASSERT_EQ(::chown(dir.c_str(), 4242, 4242), 0);
-         },
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (std::string_view(c.name) == "another user's" && !asRoot)
-            continue;
-        fs::remove_all(dir);
-        fs::remove_all(elsewhere);
-        c.make();
-        TWaitableTimer timer = CreateWaitableTimer();
-        ASSERT_TRUE(SetWaitableTimer(timer, FileTimeOf(Now() + 3600), 0, {}, true));
-        EXPECT_EQ(Published().has_value(), c.published);
-        if (c.published) {
-            EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
-        }
-        EXPECT_FALSE(fs::exists(elsewhere / "wake"));
-        CloseHandle(timer);
-    }
+    // No service: the timer is armed all the same.
+    ASSERT_TRUE(SetWaitableTimer(timer, FileTimeOf(now + 3600), 0, {}, true));
+    Start();
+    EXPECT_TRUE(WakeServiceReachable());
+    EXPECT_EQ(Published(now + 3600), now + 3600);
+    // Restarted, as on an upgrade of the package: it loses every moment.
+    Stop();
+    EXPECT_EQ(Published(std::nullopt), std::nullopt);
+    Start();
+    EXPECT_EQ(Published(now + 3600), now + 3600);
+    CloseHandle(timer);
+    EXPECT_EQ(Published(std::nullopt), std::nullopt);
 }
 
 TEST(SleepHookInstalled, OnlyAnExecutableRegularFile) {

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,20 +41,32 @@ bool MayUseAlarmClock() {
     return true;
 }
 
-// A fake /sys, hook path and /run/user under the test's directory, named to
-// the query through its environment variables; XDG_RUNTIME_DIR is this
-// user's directory there, as a login session has it.
+// A fake /sys, hook path and wake service socket under the test's
+// directory, named to the query through its environment variables. The
+// service listens from the start, as the package's socket unit does.
 class TFakeSystem {
 public:
     explicit TFakeSystem(const fs::path& root)
         : root_(root), sysfs_("ZORNIK_SYSFS_ROOT", (root / "sys").c_str()),
           hook_("ZORNIK_SLEEP_HOOK_PATH", (root / "zornik-sleep-hook").c_str()),
-          users_("ZORNIK_RUNTIME_ROOT", (root / "run/user").c_str()),
-          runtime_("XDG_RUNTIME_DIR", RuntimeDir().c_str()) {
+          socket_("ZORNIK_WAKE_SOCKET", (root / "wake.socket").c_str()) {
         fs::create_directories(root / "sys");
-        fs::create_directories(RuntimeDir());
+        listener_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s",
+                      (root / "wake.socket").c_str());
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 8), 0);
     }
-    fs::path RuntimeDir() const { return root_ / "run/user" / std::to_string(geteuid()); }
+    ~TFakeSystem() { StopService(); }
+    // No systemd, or the socket unit stopped: nothing listens.
+    void StopService() {
+        if (listener_ >= 0)
+            close(listener_);
+        listener_ = -1;
+        fs::remove(root_ / "wake.socket");
+    }
     void AddFile(const std::string& relative, fs::perms mode = fs::perms::owner_read,
                  const std::string& contents = "") {
         const fs::path file = root_ / relative;
@@ -72,8 +86,8 @@ private:
     fs::path root_;
     TEnvScope sysfs_;
     TEnvScope hook_;
-    TEnvScope users_;
-    TEnvScope runtime_;
+    TEnvScope socket_;
+    int listener_ = -1;
 };
 
 class LinuxWakeSupportTest : public Form1Test {
@@ -93,25 +107,23 @@ void ExpectSupport(const TWakeSupport& found, const TWakeSupport& expected) {
     EXPECT_EQ(found.Obstacle, expected.Obstacle);
 }
 
-TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
+TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndTheWakeService) {
     // With CAP_WAKE_ALARM the kernel's alarm covers standby whatever else.
     const bool cap = MayUseAlarmClock();
     const TWakeSupport noClock{false, false, TWakeObstacle::NoWakeClock};
     const TWakeSupport all{true, true, TWakeObstacle::None};
     const TWakeSupport noHook{cap, false, TWakeObstacle::NoSleepHook};
-    const TWakeSupport unseen{cap, false, TWakeObstacle::HookCannotSeeMoment};
-    const TWakeSupport refused{cap, false, TWakeObstacle::WakeDirectoryRefused};
+    const TWakeSupport noService{cap, false, TWakeObstacle::NoWakeService};
     // Files relative to the fake root, read-only, with their contents.
     using TFiles = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* name;
         TFiles files;
         bool hook;
-        // XDG_RUNTIME_DIR relative to the fake root; empty: unset.
-        std::string runtime;
+        bool service;
         TWakeSupport expected;
     };
-    const std::string own = "run/user/" + std::to_string(geteuid());
+    const bool listening = true;
     auto clock = [](const std::string& dir, const char* wakeup) {
         TFiles files{{dir + "/wakealarm", ""}};
         if (wakeup)
@@ -122,32 +134,27 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
     TFiles rtc0Off1On = clock("sys/class/rtc/rtc0", "disabled\n");
     for (auto& file : clock("sys/class/rtc/rtc1", "enabled\n"))
         rtc0Off1On.push_back(file);
-    auto rtc0File = [&](const std::string& file) {
-        TFiles files = rtc0;
-        files.emplace_back(file, "");
-        return files;
-    };
     const Case cases[] = {
-        {"no rtc class at all, hook installed", {}, true, own, noClock},
-        {"an rtc without a wake alarm", {{"sys/class/rtc/rtc0/name", ""}}, true, own, noClock},
-        {"a wake alarm outside an rtc entry", clock("sys/class/rtc/other", "enabled\n"), true, own,
+        {"no rtc class at all, hook installed", {}, true, listening, noClock},
+        {"an rtc without a wake alarm",
+         {{"sys/class/rtc/rtc0/name", ""}},
+         true,
+         listening,
          noClock},
-        {"rtc0 with a wake alarm and the hook", rtc0, true, own, all},
-        {"only rtc1 has one", clock("sys/class/rtc/rtc1", "enabled\n"), true, own, all},
+        {"a wake alarm outside an rtc entry", clock("sys/class/rtc/other", "enabled\n"), true,
+         listening, noClock},
+        {"rtc0 with a wake alarm and the hook", rtc0, true, listening, all},
+        {"only rtc1 has one", clock("sys/class/rtc/rtc1", "enabled\n"), true, listening, all},
         // The kernel masks the alarm of a device not enabled for wake-up.
-        {"rtc0's wake-up turned off", clock("sys/class/rtc/rtc0", "disabled\n"), true, own,
+        {"rtc0's wake-up turned off", clock("sys/class/rtc/rtc0", "disabled\n"), true, listening,
          noClock},
-        {"rtc0 without wake-up at all", clock("sys/class/rtc/rtc0", nullptr), true, own, noClock},
-        {"rtc0's turned off, rtc1's on", rtc0Off1On, true, own, all},
-        {"a wake alarm, no hook", rtc0, false, own, noHook},
-        {"no runtime directory", rtc0, true, "", unseen},
-        {"a runtime directory elsewhere", rtc0, true, "tmp/runtime", unseen},
-        {"another user's directory", rtc0, true, "run/user/4242", unseen},
-        {"the own one, spelt with a trailing slash", rtc0, true, own + "/", all},
-        // Where the publisher cannot write, in the directory the hook reads.
-        {"zornik a file", rtc0File(own + "/zornik"), true, own, refused},
-        {"zornik a link to a directory", rtc0, true, own, refused},
-        {"zornik another user's", rtc0, true, own, refused},
+        {"rtc0 without wake-up at all", clock("sys/class/rtc/rtc0", nullptr), true, listening,
+         noClock},
+        {"rtc0's turned off, rtc1's on", rtc0Off1On, true, listening, all},
+        {"a wake alarm, no hook", rtc0, false, listening, noHook},
+        // Started from the source tree, or without systemd: the hook is
+        // there and nothing takes the moment over for it.
+        {"the hook, no wake service", rtc0, true, false, noService},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,23 +164,8 @@ TEST_F(LinuxWakeSupportTest, QueryFindsTheClockTheHookAndWhereItLooks) {
             system.AddFile(file, fs::perms::owner_read, contents);
         if (c.hook)
             system.InstallHook();
-        std::optional<TEnvScope> runtime;
-        if (c.runtime.empty())
-            runtime.emplace("XDG_RUNTIME_DIR", nullptr);
-        else if (c.runtime != own) {
-            fs::create_directories(root.Path() / c.runtime);
-            runtime.emplace("XDG_RUNTIME_DIR", (root.Path() / c.runtime).c_str());
-        }
-        const fs::path wakeDir = system.RuntimeDir() / "zornik";
-        if (std::string(c.name) == "zornik a link to a directory") {
-            fs::create_directories(root.Path() / "elsewhere");
-            fs::create_directory_symlink(root.Path() / "elsewhere", wakeDir);
-        } else if (std::string(c.name) == "zornik another user's") {
-            if (geteuid() != 0)
-                continue; // only root can give a directory away
-            fs::create_directory(wakeDir);
-            ASSERT_EQ(chown(wakeDir.c_str(), 4242, 4242), 0);
-        }
+        if (!c.service)
+            system.StopService();
         ExpectSupport(QueryWakeSupport(), c.expected);
     }
 }
@@ -315,41 +307,20 @@ TEST_F(WakeWarningTest, NoBoxWhenTheMachineCanBeWokenOrNothingIsArmed) {
     EXPECT_THAT(Desktop().WarningBoxes(), IsEmpty());
 }
 
-// Started outside a login session the moment is published where the hook
-// never looks: the box says so, and what to do.
-TEST_F(WakeWarningTest, ARuntimeDirectoryTheHookDoesNotSeeIsNamed) {
+// Started from the source tree, or on a system without systemd: the hook is
+// there and no wake service takes the moment over. The box says so, and
+// what to do; the alarm stays armed.
+TEST_F(WakeWarningTest, NoWakeServiceIsSaid) {
     fake.AddWakeClock();
     fake.InstallHook();
-    TEnvScope noSession("XDG_RUNTIME_DIR", nullptr);
+    fake.StopService();
     TForm1& f = StartAtSix();
     f.CheckBox1->UserClick();
     PastDoubleClickTime();
     ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
     const std::string text = Desktop().WarningBoxes()[0].Text;
-    EXPECT_THAT(text, HasSubstr("не видит время будильника"));
-    EXPECT_THAT(text, HasSubstr("после обычного входа в систему"));
-    EXPECT_TRUE(f.CheckBox1->Checked());
-}
-
-// A run as root (sudo -E) left its zornik directory in the user's runtime
-// directory: every later moment would be published nowhere. The box says
-// so, and what to do.
-TEST_F(WakeWarningTest, AWakeDirectoryLeftByAnotherUserIsSaid) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root can give a directory to another user";
-    fake.AddWakeClock();
-    fake.InstallHook();
-    const fs::path wakeDir = fake.RuntimeDir() / "zornik";
-    fs::create_directory(wakeDir);
-    // Another user's: to the test, run as root, what root's is to a user.
-    ASSERT_EQ(chown(wakeDir.c_str(), 4242, 4242), 0);
-    TForm1& f = StartAtSix();
-    f.CheckBox1->UserClick();
-    PastDoubleClickTime();
-    ASSERT_EQ(Desktop().WarningBoxes().size(), 1u);
-    const std::string text = Desktop().WarningBoxes()[0].Text;
-    EXPECT_THAT(text, HasSubstr("не может передать назначенное время службе пробуждения"));
-    EXPECT_THAT(text, HasSubstr("Удалите эту папку или выйдите из системы и войдите снова"));
+    EXPECT_THAT(text, HasSubstr("Служба пробуждения пакета zornik не отвечает"));
+    EXPECT_THAT(text, HasSubstr("не запускает его службы"));
     EXPECT_TRUE(f.CheckBox1->Checked());
     EXPECT_TRUE(f.pwrAPMScheduler1->Enabled());
 }

@@ -1,5 +1,5 @@
 // The sleep hook, run as the built program against a fake sysfs tree and a
-// fake tree of users' runtime directories. The fake `wakealarm` is a plain
+// fake wake service directory. The fake `wakealarm` is a plain
 // file: the hook reads "" or "0" as no alarm and clears by writing 0, as the
 // kernel's attribute behaves.
 
@@ -43,19 +43,14 @@
 #include <unistd.h>
 #include <vector>
 
-#if ZORNIK_HAVE_FUSE3
-#define FUSE_USE_VERSION 31
-#include <fuse.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
 
 const bool AsRoot = ::geteuid() == 0;
 
-// Users' directories are named by uid; they and their files belong to that
-// uid where the test may hand files to others, else all to the test's user.
+// Entries are named by uid and belong, as the service writes them, to the
+// directory's owner.
 constexpr uid_t UserA = 1000;
 constexpr uid_t UserB = 1001;
 
@@ -76,25 +71,25 @@ void Own(const fs::path& path, uid_t uid) {
 class SleepHookTree {
 public:
     SleepHookTree() {
-        fs::create_directories(users_);
+        fs::create_directories(wake_);
+        fs::permissions(wake_, fs::perms::owner_all);
         fs::create_directories(proc_);
         // As the package's tmpfiles.d entry makes it.
         fs::create_directories(state_);
         fs::permissions(state_,
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        // As the hook names it, and the system's table of mounts.
-        users_ = fs::canonical(users_);
     }
 
     const fs::path& Root() const { return dir_.Path(); }
-    const fs::path& Users() const { return users_; }
-    // The hook's private directory, and /run, where it was kept before.
+    // The wake service's directory.
+    const fs::path& Wake() const { return wake_; }
+    // The hook's private directory, and /run.
     const fs::path& State() const { return state_; }
     fs::path Run() const { return state_.parent_path(); }
     // The hook's last decision, key by key ("" when there is no file).
     std::map<std::string, std::string> LastSleep() const {
         std::map<std::string, std::string> keys;
-        const fs::path file = state_ / "last-sleep";
+        const fs::path file = wake_ / "last-sleep";
         if (!fs::exists(file))
             return keys;
         std::istringstream lines(ReadFileBytes(file));
@@ -148,23 +143,9 @@ public:
         action_ = action ? std::string("SYSTEMD_SLEEP_ACTION=") + action : "";
     }
 
-    // <users>/<uid>/zornik for `uid`, made when needed.
-    fs::path WakeDir(uid_t uid) {
-        const fs::path user = users_ / std::to_string(uid);
-        const fs::path dir = user / "zornik";
-        if (!fs::exists(dir)) {
-            fs::create_directories(dir);
-            fs::permissions(user, fs::perms::owner_all);
-            Own(user, uid);
-            Own(dir, uid);
-        }
-        return dir;
-    }
-
+    // The service's entry for `uid`.
     void Publish(uid_t uid, const std::string& contents) {
-        const fs::path file = WakeDir(uid) / "wake";
-        WriteFileBytes(file, contents);
-        Own(file, uid);
+        WriteFileBytes(wake_ / std::to_string(uid), contents);
     }
 
     struct TRun {
@@ -180,7 +161,7 @@ public:
              const std::function<void()>& inChild = {}) const {
         const fs::path logFile = Root() / "hook.log";
         const std::string sysfs = "ZORNIK_SYSFS_ROOT=" + sys_.string();
-        const std::string runtime = "ZORNIK_RUNTIME_ROOT=" + users_.string();
+        const std::string runtime = "ZORNIK_WAKE_DIR=" + wake_.string();
         const std::string state = "ZORNIK_STATE_DIR=" + state_.string();
         const std::string proc = "ZORNIK_PROC_ROOT=" + proc_.string();
         const pid_t pid = ::fork();
@@ -220,7 +201,7 @@ public:
 private:
     TTempDirectory dir_;
     fs::path sys_ = dir_.Path() / "sys";
-    fs::path users_ = dir_.Path() / "run/user";
+    fs::path wake_ = dir_.Path() / "run/zornik-wake";
     fs::path state_ = dir_.Path() / "run/zornik-sleep-hook";
     fs::path proc_ = dir_.Path() / "proc";
     const char* operation_ = "suspend";
@@ -314,17 +295,10 @@ TEST(SleepHook, SetsTheEarliestValidMomentOfAllUsers) {
     const int64_t now = Now();
     tree.Publish(UserA, Line(now + 7200));
     tree.Publish(UserB, Line(now + 3600));
-    tree.Publish(0, Line(now - 60)); // a file left by a crash
+    tree.Publish(0, Line(now - 60)); // a moment gone by while the machine was up
     const std::string log = RunOk(tree, "pre");
     EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
-    // Every line about a file names the user it belongs to.
-    EXPECT_NE(log.find("/0/zornik/wake (uid " + std::to_string(AsRoot ? 0 : ::getuid()) +
-                       "): a moment in the past"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("published by uid " + std::to_string(AsRoot ? UserB : ::getuid())),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("published by uid " + std::to_string(UserB)), std::string::npos) << log;
 
     // After the sleep the alarm it set is taken back.
     RunOk(tree, "post");
@@ -669,11 +643,12 @@ std::string Utc(int64_t seconds) {
     return text;
 }
 
-// What the hook decided before the sleep is left in its private directory,
-// root's and readable by all, replaced whole each time, every key present.
+// What the hook decided before the sleep is left in the wake service's
+// directory, closed to all but the service, replaced whole each time, every
+// key present.
 TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
     const int64_t now = Now();
-    const std::string uid = std::to_string(AsRoot ? UserA : ::getuid());
+    const std::string uid = std::to_string(UserA);
     struct Case {
         const char* name;
         const char* operation;
@@ -699,7 +674,7 @@ TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
          "rtc0", "kept", 600, false, ""},
         {"no moment", "suspend-then-hibernate",
          [&](SleepHookTree& tree) { tree.AddRtc("rtc0", ""); }, "", "none", 0, false,
-         "no wake moment published"},
+         "no wake moment handed over"},
         {"no clock", "hybrid-sleep",
          [&](SleepHookTree& tree) { tree.Publish(UserA, Line(now + 3600)); }, "", "failed", 0,
          false, "no real-time clock with a wake alarm that may wake the machine"},
@@ -710,10 +685,10 @@ TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
         c.make(tree);
         tree.SetSleep(c.operation);
         // An older decision is replaced whole.
-        WriteFileBytes(tree.State() / "last-sleep", "when=long ago\nstale=1\n");
+        WriteFileBytes(tree.Wake() / "last-sleep", "when=long ago\nstale=1\n");
         const std::string log = RunOk(tree, "pre");
         const auto keys = tree.LastSleep();
-        EXPECT_EQ(keys.size(), 7u) << ReadFileBytes(tree.State() / "last-sleep");
+        EXPECT_EQ(keys.size(), 7u) << ReadFileBytes(tree.Wake() / "last-sleep");
         const std::string when = keys.count("when") ? keys.at("when") : "";
         // A busy machine may start the hook some seconds after the test.
         EXPECT_TRUE(when >= Utc(now) && when <= Utc(now + 60)) << when;
@@ -724,16 +699,18 @@ TEST(SleepHook, LeavesItsLastDecisionForUsersToRead) {
         EXPECT_EQ(keys.at("uid"), c.withUid ? uid : "");
         EXPECT_EQ(keys.at("reason"), c.reason);
         struct stat st {};
-        ASSERT_EQ(::stat((tree.State() / "last-sleep").c_str(), &st), 0);
+        ASSERT_EQ(::stat((tree.Wake() / "last-sleep").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u);
         EXPECT_EQ(st.st_uid, ::geteuid());
         // Nothing of the hook's anywhere else, and no temporary file left.
         for (const auto& entry : fs::directory_iterator(tree.Run()))
-            EXPECT_TRUE(entry.path() == tree.State() || entry.path() == tree.Users())
+            EXPECT_TRUE(entry.path() == tree.State() || entry.path() == tree.Wake())
                 << entry.path();
         for (const auto& entry : fs::directory_iterator(tree.State()))
+            EXPECT_EQ(entry.path().filename(), "alarm");
+        for (const auto& entry : fs::directory_iterator(tree.Wake()))
             EXPECT_TRUE(entry.path().filename() == "last-sleep" ||
-                        entry.path().filename() == "alarm")
+                        entry.path().filename() == std::to_string(UserA))
                 << entry.path();
     }
 }
@@ -788,66 +765,54 @@ TEST(SleepHook, ItsDirectoryIsUsedOnlyWhenItIsItsOwn) {
     }
 }
 
-TEST(SleepHook, EveryUntrustedFileIsIgnoredWithOneLogLine) {
+// The hook reads only the service's directory as the service keeps it, and
+// in it only files of the service's named by a uid.
+TEST(SleepHook, ReadsOnlyTheServicesEntries) {
     const int64_t now = Now();
     const std::string early = Line(now + 600);
+    const std::string late = Line(now + 3600);
     struct Case {
         const char* name;
         bool needsRoot;
-        // Puts the bad entry in place of UserB's wake file in `dir`.
-        std::function<void(SleepHookTree&, const fs::path& dir)> make;
-        const char* reason;
+        std::function<void(SleepHookTree&)> make;
+        const char* alarm; // "early", "late" or "" (none)
+        const char* said;
     };
     const Case cases[] = {
-        {"link to a valid file", false,
-         [&](SleepHookTree& tree, const fs::path& dir) {
+        {"a link in place of an entry", false,
+         [&](SleepHookTree& tree) {
              WriteFileBytes(tree.Root() / "elsewhere", early);
-             fs::create_symlink(tree.Root() / "elsewhere", dir / "wake");
+             fs::create_symlink(tree.Root() / "elsewhere", tree.Wake() / "1002");
          },
-         "a symbolic link"},
-        {"FIFO with no writer", false,
-         [](SleepHookTree&, const fs::path& dir) {
-             ASSERT_EQ(::mkfifo((dir / "wake").c_str(), 0600), 0);
-             Own(dir / "wake", UserB);
+         "late", "passed over the entry of uid 1002"},
+        {"a FIFO with no writer", false,
+         [](SleepHookTree& tree) { ASSERT_EQ(::mkfifo((tree.Wake() / "1002").c_str(), 0600), 0); },
+         "late", "passed over the entry of uid 1002"},
+        {"an entry of another owner", true,
+         [&](SleepHookTree& tree) {
+             WriteFileBytes(tree.Wake() / "1002", early);
+             Own(tree.Wake() / "1002", UserB);
          },
-         "not a regular file"},
-        {"directory", false,
-         [](SleepHookTree&, const fs::path& dir) {
-             fs::create_directory(dir / "wake");
-             Own(dir / "wake", UserB);
+         "late", "passed over the entry of uid 1002"},
+        {"names that are no uid", false,
+         [&](SleepHookTree& tree) {
+             for (const char* name : {".1002.new", "last-sleep", "01002", "x1", "99999999999"})
+                 WriteFileBytes(tree.Wake() / name, early);
          },
-         "not a regular file"},
-        {"owned by another user", true,
-         [&](SleepHookTree&, const fs::path& dir) {
-             WriteFileBytes(dir / "wake", early);
-             Own(dir / "wake", UserA);
+         "late", "set the wake alarm"},
+        {"two lines", false, [&](SleepHookTree& tree) { tree.Publish(1002, early + early); },
+         "late", "more than one line"},
+        {"a directory open to others", false,
+         [](SleepHookTree& tree) { fs::permissions(tree.Wake(), fs::perms::all); }, "",
+         "not a directory closed to all but its owner"},
+        {"a link in place of the directory", false,
+         [](SleepHookTree& tree) {
+             fs::rename(tree.Wake(), tree.Root() / "elsewhere");
+             fs::create_directory_symlink(tree.Root() / "elsewhere", tree.Wake());
          },
-         "not owned by the user of its directory"},
-        {"zornik directory is a link to another user's", false,
-         [&](SleepHookTree& tree, const fs::path& dir) {
-             fs::remove(dir);
-             fs::create_symlink(tree.WakeDir(UserA), dir);
-         },
-         "a link or not a directory"},
-        {"two lines", false,
-         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, early + early); },
-         "more than one line"},
-        {"letters", false,
-         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, "soon\n"); },
-         "not a decimal number"},
-        {"empty", false, [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, ""); },
-         "not a decimal number"},
-        {"long", false,
-         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, std::string(4096, '1')); },
-         "longer than one line"},
-        {"past", false,
-         [&](SleepHookTree& tree, const fs::path&) { tree.Publish(UserB, Line(now - 1)); },
-         "a moment in the past"},
-        {"beyond a year", false,
-         [&](SleepHookTree& tree, const fs::path&) {
-             tree.Publish(UserB, Line(now + 367 * 86400));
-         },
-         "more than 366 days ahead"},
+         "", "cannot open"},
+        {"no service running", false, [](SleepHookTree& tree) { fs::remove_all(tree.Wake()); }, "",
+         "the wake service is not running"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -855,468 +820,17 @@ TEST(SleepHook, EveryUntrustedFileIsIgnoredWithOneLogLine) {
             continue;
         SleepHookTree tree;
         tree.AddRtc("rtc0", "");
-        tree.Publish(UserA, Line(now + 7200));
-        c.make(tree, tree.WakeDir(UserB));
+        tree.Publish(UserA, late);
+        c.make(tree);
         const std::string log = RunOk(tree, "pre");
-        EXPECT_EQ(Read(tree.Alarm()), Line(now + 7200));
-        const std::string path = (tree.Users() / std::to_string(UserB) / "zornik").string();
-        EXPECT_NE(log.find("ignoring " + path), std::string::npos) << log;
-        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
-        EXPECT_EQ(log.find("ignoring " + path), log.rfind("ignoring " + path)) << log;
-        // A link is never followed to what it names, for reading or writing.
-        if (fs::exists(tree.Root() / "elsewhere")) {
-            EXPECT_EQ(Read(tree.Root() / "elsewhere"), early);
-        }
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        const std::string alarm = Read(tree.Alarm());
+        if (std::string(c.alarm) == "late")
+            EXPECT_EQ(alarm, late);
+        else
+            EXPECT_TRUE(Unset(alarm)) << alarm;
     }
 }
-
-// Where a user can mount a file system in their runtime directory, and what.
-enum class TMountAt { UserDirectory, WakeDirectory, WakeFile };
-enum class TMountKind { Tmpfs, OtherFileSystem, Fuse, FuseAllowOther };
-
-// Mounts a file system of `kind` over `target` for UserB, in the calling
-// process's mount namespace; a tmpfs or another file system holds `files`
-// (path below the mount, contents) for that user. A FUSE file system has no
-// one to answer it: its descriptor stays open and unread in the hook.
-// `scratch` is an empty directory for a file mounted over a file. False
-// where it cannot be done.
-bool MountOver(const fs::path& target, bool isFile, TMountKind kind, const fs::path& scratch,
-               const std::vector<std::pair<std::string, std::string>>& files) {
-    const std::string ids =
-        ",user_id=" + std::to_string(UserB) + ",group_id=" + std::to_string(UserB);
-    if (kind == TMountKind::Fuse || kind == TMountKind::FuseAllowOther) {
-        const int fuse = ::open("/dev/fuse", O_RDWR);
-        const std::string options = "fd=" + std::to_string(fuse) +
-                                    (isFile ? ",rootmode=100000" : ",rootmode=40000") + ids +
-                                    (kind == TMountKind::FuseAllowOther ? ",allow_other" : "");
-        return fuse >= 0 && ::mount("zornik-test", target.c_str(), "fuse.zornik-test",
-                                    MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    const char* type = kind == TMountKind::Tmpfs ? "tmpfs" : "ramfs";
-    const fs::path top = isFile ? scratch : target;
-    if (::mount("zornik-test", top.c_str(), type, 0, "mode=0700") != 0 ||
-        ::chown(top.c_str(), UserB, UserB) != 0)
-        return false;
-    for (const auto& [name, contents] : files) {
-        const fs::path path = top / name;
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        WriteFileBytes(path, contents);
-        if (::chown(path.parent_path().c_str(), UserB, UserB) != 0 ||
-            ::chown(path.c_str(), UserB, UserB) != 0)
-            return false;
-    }
-    return !isFile || ::mount((scratch / files.front().first).c_str(), target.c_str(), nullptr,
-                              MS_BIND, nullptr) == 0;
-}
-
-// Makes openat2 and statx fail as on a kernel before 5.6, which has neither.
-bool AsAnOldKernel() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// A user may mount what they own in their runtime directory (fusermount3):
-// the directory itself, zornik or the wake file. A FUSE file system that
-// never answers must not hold the sleep, nor keep another user's alarm from
-// being set; what is on another file system is not read, and the user is
-// named once in the log. Only the tmpfs that logind mounts on the runtime
-// directory is read.
-TEST(SleepHook, MountsInAUsersRuntimeDirectoryAreNeverWaitedOn) {
-    if (!AsRoot)
-        GTEST_SKIP() << "mounting needs root";
-    const bool fuse = ::access("/dev/fuse", R_OK | W_OK) == 0;
-    if (!fuse)
-        std::cout << "[ SKIPPED  ] the FUSE cases: no /dev/fuse on this machine\n";
-    const int64_t now = Now();
-    const std::string early = Line(now + 600);
-    struct Case {
-        TMountAt at;
-        TMountKind kind;
-        bool read; // UserB's early moment is armed
-    };
-    const Case cases[] = {
-        {TMountAt::UserDirectory, TMountKind::Tmpfs, true},
-        {TMountAt::UserDirectory, TMountKind::OtherFileSystem, false},
-        {TMountAt::UserDirectory, TMountKind::Fuse, false},
-        {TMountAt::UserDirectory, TMountKind::FuseAllowOther, false},
-        {TMountAt::WakeDirectory, TMountKind::Tmpfs, false},
-        {TMountAt::WakeDirectory, TMountKind::OtherFileSystem, false},
-        {TMountAt::WakeDirectory, TMountKind::Fuse, false},
-        {TMountAt::WakeDirectory, TMountKind::FuseAllowOther, false},
-        {TMountAt::WakeFile, TMountKind::Tmpfs, false},
-        {TMountAt::WakeFile, TMountKind::OtherFileSystem, false},
-        {TMountAt::WakeFile, TMountKind::Fuse, false},
-        {TMountAt::WakeFile, TMountKind::FuseAllowOther, false},
-    };
-    const char* atNames[] = {"the user's runtime directory", "zornik", "zornik/wake"};
-    const char* kindNames[] = {"tmpfs", "another file system (ramfs)", "FUSE",
-                               "FUSE with allow_other"};
-    for (const bool oldKernel : {false, true}) {
-        for (const auto& c : cases) {
-            const bool isFuse = c.kind == TMountKind::Fuse || c.kind == TMountKind::FuseAllowOther;
-            if (isFuse && !fuse)
-                continue;
-            SCOPED_TRACE(std::string(kindNames[static_cast<int>(c.kind)]) + " on " +
-                         atNames[static_cast<int>(c.at)] +
-                         (oldKernel ? ", a kernel without openat2 and statx" : ""));
-            SleepHookTree tree;
-            tree.AddRtc("rtc0", "");
-            tree.Publish(UserA, Line(now + 7200));
-            const fs::path user = tree.Users() / std::to_string(UserB);
-            tree.Publish(UserB, early);
-            const fs::path scratch = tree.Root() / "scratch";
-            fs::create_directory(scratch);
-            fs::path target = user;
-            std::vector<std::pair<std::string, std::string>> files = {{"zornik/wake", early}};
-            if (c.at == TMountAt::WakeDirectory) {
-                target = user / "zornik";
-                files = {{"wake", early}};
-            } else if (c.at == TMountAt::WakeFile) {
-                target = user / "zornik/wake";
-                files = {{"wake", early}};
-            }
-            const auto started = std::chrono::steady_clock::now();
-            const std::string log = RunOk(tree, "pre", false, [&] {
-                // In a mount namespace of the hook's own, so nothing outlives it.
-                if (::unshare(CLONE_NEWNS) != 0 ||
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    !MountOver(target, c.at == TMountAt::WakeFile, c.kind, scratch, files) ||
-                    (oldKernel && !AsAnOldKernel()))
-                    ::_exit(77);
-            });
-            if (log == "skip")
-                GTEST_SKIP() << "cannot mount in a namespace of its own";
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-            EXPECT_EQ(Read(tree.Alarm()), c.read ? early : Line(now + 7200)) << log;
-            // Once named when set aside; not at all when read.
-            const std::string tag = "(uid " + std::to_string(UserB) + ")";
-            size_t lines = 0;
-            for (size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1))
-                ++lines;
-            EXPECT_EQ(lines, c.read ? 0u : 1u) << log;
-            if (!c.read) {
-                EXPECT_NE(log.find("ignoring " + user.string()), std::string::npos) << log;
-                EXPECT_NE(log.find("on another file system"), std::string::npos) << log;
-            }
-        }
-    }
-}
-
-#if ZORNIK_HAVE_FUSE3
-// A runtime root on a FUSE file system that answers everything but the way
-// into UserB's zornik directory: that it never answers. No check of the
-// hook's can tell this one from a good file system before it asks.
-namespace stalling {
-
-std::string wake; // UserA's published moment
-
-int Getattr(const char* path, struct stat* st, fuse_file_info*) {
-    const std::string name = path;
-    *st = {};
-    auto directory = [&](uid_t uid) {
-        st->st_mode = S_IFDIR | (uid ? 0700 : 0755);
-        st->st_nlink = 2;
-        st->st_uid = st->st_gid = uid;
-        return 0;
-    };
-    if (name == "/")
-        return directory(0);
-    if (name == "/1000" || name == "/1000/zornik")
-        return directory(UserA);
-    if (name == "/1001")
-        return directory(UserB);
-    if (name == "/1000/zornik/wake") {
-        st->st_mode = S_IFREG | 0600;
-        st->st_nlink = 1;
-        st->st_uid = st->st_gid = UserA;
-        st->st_size = static_cast<off_t>(wake.size());
-        return 0;
-    }
-    if (name == "/1001/zornik")
-        for (;;)
-            ::pause();
-    return -ENOENT;
-}
-
-int Readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
-            fuse_readdir_flags) {
-    if (std::string(path) != "/")
-        return -ENOENT;
-    for (const char* name : {".", "..", "1000", "1001"})
-        fill(buffer, name, nullptr, 0, fuse_fill_dir_flags{});
-    return 0;
-}
-
-int Open(const char* path, fuse_file_info*) {
-    return std::string(path) == "/1000/zornik/wake" ? 0 : -ENOENT;
-}
-
-int ReadFile(const char*, char* buffer, size_t size, off_t offset, fuse_file_info*) {
-    if (offset >= static_cast<off_t>(wake.size()))
-        return 0;
-    const size_t length = std::min(size, wake.size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, wake.data() + offset, length);
-    return static_cast<int>(length);
-}
-
-// Mounts it on `root` and serves it until killed; a byte on `ready` says it
-// is mounted.
-[[noreturn]] void Serve(const fs::path& root, int ready) {
-    fuse_operations operations{};
-    operations.getattr = Getattr;
-    operations.readdir = Readdir;
-    operations.open = Open;
-    operations.read = ReadFile;
-    char name[] = "zornik-test";
-    char* argv[] = {name, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, argv);
-    fuse* served = fuse_new(&args, &operations, sizeof operations, nullptr);
-    if (!served || fuse_mount(served, root.c_str()) != 0)
-        ::_exit(1);
-    if (::write(ready, "", 1) != 1)
-        ::_exit(1);
-    ::close(ready);
-    fuse_loop_mt(served, 0);
-    ::_exit(0);
-}
-
-} // namespace stalling
-
-// Whatever a file system does that no check foresees, the hook waits on no
-// user's files for more than about 2 s, goes on with the other users and
-// names the user it skipped.
-TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
-    if (!AsRoot)
-        GTEST_SKIP() << "mounting needs root";
-    if (::access("/dev/fuse", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no /dev/fuse on this machine";
-    const int64_t now = Now();
-    stalling::wake = Line(now + 7200);
-    SleepHookTree tree;
-    tree.AddRtc("rtc0", "");
-    const fs::path daemonPid = tree.Root() / "daemon.pid";
-    const auto started = std::chrono::steady_clock::now();
-    const std::string log = RunOk(tree, "pre", false, [&] {
-        int ready[2];
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::pipe(ready) != 0)
-            ::_exit(77);
-        const pid_t daemon = ::fork();
-        if (daemon == 0) {
-            ::close(ready[0]);
-            stalling::Serve(tree.Users(), ready[1]);
-        }
-        ::close(ready[1]);
-        char byte;
-        WriteFileBytes(daemonPid, std::to_string(daemon));
-        if (daemon < 0 || ::read(ready[0], &byte, 1) != 1)
-            ::_exit(77);
-        ::close(ready[0]);
-    });
-    const auto took = std::chrono::steady_clock::now() - started;
-    // The file system's server goes, and with it what still waits on it.
-    if (fs::exists(daemonPid))
-        ::kill(std::stoi(Read(daemonPid)), SIGKILL);
-    if (log == "skip")
-        GTEST_SKIP() << "cannot serve a FUSE file system in a namespace of its own";
-    EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_EQ(Read(tree.Alarm()), stalling::wake) << log;
-    const std::string skipped =
-        "skipping " + (tree.Users() / "1001").string() + " (uid 1001): its files gave no answer";
-    EXPECT_NE(log.find(skipped), std::string::npos) << log;
-    EXPECT_EQ(log.find("(uid 1001)"), log.rfind("(uid 1001)")) << log;
-}
-// A file system whose every page read never answers: a user who maps one
-// of its files and passes the mapping as the buffer of getdents64 on a
-// directory holds that directory's lock for as long as it likes.
-namespace holding {
-
-constexpr off_t PageFileSize = 1 << 20;
-
-int Getattr(const char* path, struct stat* st, fuse_file_info*) {
-    *st = {};
-    if (std::string(path) == "/") {
-        st->st_mode = S_IFDIR | 0755;
-        st->st_nlink = 2;
-        return 0;
-    }
-    if (std::string(path) == "/pages") {
-        st->st_mode = S_IFREG | 0644;
-        st->st_nlink = 1;
-        st->st_size = PageFileSize;
-        return 0;
-    }
-    return -ENOENT;
-}
-
-int Open(const char* path, fuse_file_info*) {
-    return std::string(path) == "/pages" ? 0 : -ENOENT;
-}
-
-int ReadNever(const char*, char*, size_t, off_t, fuse_file_info*) {
-    for (;;)
-        ::pause();
-}
-
-// Holds every directory of `held` in getdents64 from a thread each, in a
-// mount namespace of its own where the file system is served on `scratch`;
-// runs until killed. Its pid and its server's are the caller's to end.
-[[noreturn]] void Hold(const fs::path& scratch, const std::vector<fs::path>& held,
-                       const fs::path& serverPid) {
-    int ready[2];
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::pipe(ready) != 0)
-        ::_exit(77);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::close(ready[0]);
-        fuse_operations operations{};
-        operations.getattr = Getattr;
-        operations.open = Open;
-        operations.read = ReadNever;
-        char name[] = "zornik-hold";
-        char* argv[] = {name, nullptr};
-        fuse_args args = FUSE_ARGS_INIT(1, argv);
-        fuse* served = fuse_new(&args, &operations, sizeof operations, nullptr);
-        if (!served || fuse_mount(served, scratch.c_str()) != 0 || ::write(ready[1], "", 1) != 1)
-            ::_exit(1);
-        fuse_loop_mt(served, 0);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    WriteFileBytes(serverPid, std::to_string(server));
-    char byte;
-    if (server < 0 || ::read(ready[0], &byte, 1) != 1)
-        ::_exit(77);
-    // Opened once: an open of a FUSE file waits for its pages under read.
-    const int pages = ::open((scratch / "pages").c_str(), O_RDONLY);
-    if (pages < 0)
-        ::_exit(77);
-    std::vector<std::thread> holds;
-    for (size_t i = 0; i < held.size(); ++i)
-        holds.emplace_back([&, i] {
-            const int dir = ::open(held[i].c_str(), O_RDONLY | O_DIRECTORY);
-            // Written to, the page is read first: a read that never answers.
-            void* buffer = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE, pages,
-                                  static_cast<off_t>(i) * 65536);
-            if (dir < 0 || buffer == MAP_FAILED)
-                ::_exit(77);
-            ::syscall(SYS_getdents64, dir, buffer, 4096);
-        });
-    for (auto& hold : holds)
-        hold.join();
-    ::_exit(0);
-}
-
-// How many of `pid`'s threads wait in getdents64.
-int WaitingInGetdents(pid_t pid) {
-    int count = 0;
-    std::error_code error;
-    for (const auto& task :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream syscall(task.path() / "syscall");
-        long number = -1;
-        if (syscall >> number && number == SYS_getdents64)
-            ++count;
-    }
-    return count;
-}
-
-} // namespace holding
-
-// A user who holds the lock of /run or of the runtime root (getdents64 into
-// a mapping that never pages in) holds every process that would create or
-// remove a name there, or list the root behind a change queued there. The
-// hook keeps what it writes in a directory no one else can list, and lists
-// the runtime root under the deadline of the users' files: the sleep goes
-// on within 3 s, and the other user's moment is armed.
-TEST(SleepHook, ADirectoryLockHeldByAUserDoesNotHoldTheHook) {
-    if (!AsRoot)
-        GTEST_SKIP() << "serving a file system needs root";
-    if (::access("/dev/fuse", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no /dev/fuse on this machine";
-    const int64_t now = Now();
-    for (const bool changeQueued : {false, true}) {
-        SCOPED_TRACE(changeQueued ? "a change of the runtime root queued behind the hold"
-                                  : "the runtime root and /run held");
-        SleepHookTree tree;
-        tree.AddRtc("rtc0", "");
-        // A record of an earlier sleep whose "post" never came: taken back first.
-        tree.Publish(UserB, Line(now + 7200));
-        RunOk(tree, "pre");
-        ASSERT_TRUE(fs::exists(tree.State() / "alarm"));
-        tree.Publish(UserB, Line(now + 3600));
-        const fs::path scratch = tree.Root() / "scratch";
-        const fs::path serverPid = tree.Root() / "server.pid";
-        fs::create_directory(scratch);
-        const pid_t holder = ::fork();
-        if (holder == 0)
-            holding::Hold(scratch, {tree.Users(), tree.Run()}, serverPid);
-        pid_t queued = -1;
-        auto release = [&] {
-            if (fs::exists(serverPid))
-                ::kill(std::stoi(Read(serverPid)), SIGKILL);
-            ::kill(holder, SIGKILL);
-            ::waitpid(holder, nullptr, 0);
-            if (queued > 0)
-                ::waitpid(queued, nullptr, 0);
-        };
-        for (int i = 0; i < 250 && holding::WaitingInGetdents(holder) < 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (holding::WaitingInGetdents(holder) < 2) {
-            release();
-            GTEST_SKIP() << "cannot hold a directory in getdents64 here";
-        }
-        if (changeQueued) {
-            // As logind making a user's runtime directory at log-in.
-            queued = ::fork();
-            if (queued == 0)
-                ::_exit(::mkdir((tree.Users() / "1002").c_str(), 0700) == 0 ? 0 : 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        const auto started = std::chrono::steady_clock::now();
-        const auto run = tree.Run("pre");
-        const auto took = std::chrono::steady_clock::now() - started;
-        release();
-        std::cout << "[   INFO   ] pre with the hold in place took "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log;
-        // Within the 2 s deadline and the hook's own start; the hold itself
-        // never ends. Bounded generously for sanitizer builds on a busy machine.
-        EXPECT_LT(took, std::chrono::seconds(5)) << run.log;
-        const auto last = tree.LastSleep();
-        if (changeQueued) {
-            // The root could not be listed in time: said, and the sleep goes on.
-            EXPECT_NE(run.log.find("cannot list the runtime root"), std::string::npos) << run.log;
-            EXPECT_EQ(last.at("result"), "failed");
-            EXPECT_NE(last.at("reason").find("no answer within 2 s"), std::string::npos);
-        } else {
-            EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600)) << run.log;
-            EXPECT_EQ(last.at("result"), "armed");
-            // The record is where the package put it, and nowhere else.
-            EXPECT_TRUE(fs::exists(tree.State() / "alarm"));
-            for (const auto& entry : fs::directory_iterator(tree.Run()))
-                EXPECT_TRUE(entry.path() == tree.State() || entry.path() == tree.Users() ||
-                            entry.path() == scratch.parent_path() / "run")
-                    << entry.path();
-        }
-    }
-}
-
-#else
-TEST(SleepHook, FilesThatNeverAnswerAreGivenUpAfterTwoSeconds) {
-    GTEST_SKIP() << "built without libfuse3 (libfuse3-dev) to serve a file system";
-}
-#endif
 
 TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
     const int64_t now = Now();
@@ -1351,14 +865,6 @@ TEST(SleepHook, FaultsAreLoggedAndNeverFailTheSleep) {
         WriteFileBytes(tree.Alarm(), Line(now + 3600));
         RunOk(tree, "post");
         EXPECT_EQ(Read(tree.Alarm()), Line(now + 3600));
-    }
-    {
-        SCOPED_TRACE("no runtime root");
-        SleepHookTree tree;
-        tree.AddRtc("rtc0", "");
-        fs::remove_all(tree.Users());
-        EXPECT_NE(RunOk(tree, "pre").find("cannot open the runtime root"), std::string::npos);
-        EXPECT_EQ(Read(tree.Alarm()), "");
     }
     {
         SCOPED_TRACE("an unknown phase");

@@ -3,8 +3,9 @@
 # appstreamcli find nothing to report, the manual pages render without a
 # warning, it installs without recommended packages and its dependencies
 # hold everything the program loads and runs, it grants no capability (and
-# an upgrade drops the one an older package gave), its sleep hook reads only
-# the real places, and its menu entry starts the program as a plain user
+# an upgrade drops the one an older package gave), its wake service's units
+# are enabled and sandboxed, its sleep hook reads only the real places and
+# arms a plain user's moment handed to the installed service, and its menu entry starts the program as a plain user
 # with an empty home: no error box, the window docked, the data directory
 # prepared, one program per data directory. Removal leaves nothing behind.
 # Usage: tests/package/deb_install_test.sh (as root, or with sudo)
@@ -40,9 +41,9 @@ step "lintian has nothing to say"
 report=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges')
 [ -z "$report" ] || fail "lintian: $report"
 
-step "one maintainer script, which applies the tmpfiles entry; no capability tool; Depends names what the program runs"
-scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(pre|post)(inst|rm)$' | tr '\n' ' ')
-[ "$scripts" = "./postinst " ] || fail "the package's maintainer scripts: $scripts"
+step "maintainer scripts that apply the tmpfiles entry and handle the units; no capability tool; Depends names what the program runs"
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(pre|post)(inst|rm)$' | sort | tr '\n' ' ')
+[ "$scripts" = "./postinst ./postrm ./prerm " ] || fail "the package's maintainer scripts: $scripts"
 dpkg-deb -I "$deb" postinst | grep -v '^#' | grep -Eq 'setcap|chmod|chown' &&
     fail "postinst does more than apply the tmpfiles entry: $(dpkg-deb -I "$deb" postinst)"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -53,11 +54,12 @@ grep -q libcap2-bin <<<"$depends" && fail "Depends still names libcap2-bin: $dep
 
 step "installs with apt-get, without recommended packages"
 rm -rf /run/zornik-sleep-hook # as on a machine that never had the package
+: >/run/zornik-sleep-hook     # no: as 0.2's hook left it, a plain file
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" \
     >"$WORK/apt.log" 2>&1 || fail "apt-get install: $(cat "$WORK/apt.log")"
 installed=$(dpkg -L zornik)
 # The hook's private directory is there at once, not only after a reboot.
-[ "$(stat -c '%U:%G %a %F' /run/zornik-sleep-hook 2>&1)" = "root:root 711 directory" ] ||
+[ "$(stat -c '%U:%G %a %F' /run/zornik-sleep-hook 2>&1)" = "root:root 700 directory" ] ||
     fail "after the install /run/zornik-sleep-hook is $(stat -c '%U:%G %a %F' /run/zornik-sleep-hook 2>&1)"
 
 step "the files are in place, the entries and the metadata valid"
@@ -69,6 +71,21 @@ for f in $app $autostart $metainfo /usr/share/icons/hicolor/scalable/apps/zornik
     [ -f "$f" ] || fail "missing $f"
 done
 [ -x /usr/lib/systemd/system-sleep/zornik-sleep-hook ] || fail "no sleep hook"
+[ -x /usr/libexec/zornik/zornik-wake-service ] || fail "no wake service"
+for unit in zornik-wake.socket zornik-wake.service; do
+    [ -f /usr/lib/systemd/system/$unit ] || fail "no unit $unit"
+done
+# Enabled as Debian's helpers enable a unit: started at boot by sockets.target.
+wants=/etc/systemd/system/sockets.target.wants/zornik-wake.socket
+[[ "$(readlink $wants)" == */lib/systemd/system/zornik-wake.socket ]] ||
+    fail "zornik-wake.socket is not enabled: $(ls -l "$(dirname $wants)" 2>&1)"
+systemd-analyze verify /usr/lib/systemd/system/zornik-wake.socket \
+    /usr/lib/systemd/system/zornik-wake.service >"$WORK/verify.log" 2>&1 ||
+    fail "systemd-analyze verify: $(cat "$WORK/verify.log")"
+exposure=$(systemd-analyze security --offline=true /usr/lib/systemd/system/zornik-wake.service 2>&1 |
+    sed -n 's/.*Overall exposure level for zornik-wake.service: //p')
+echo "   systemd-analyze security: exposure $exposure"
+case $exposure in 0.* | 1.*) ;; *) fail "the service's exposure is $exposure" ;; esac
 desktop-file-validate $app $autostart || fail "desktop entries do not validate"
 grep -q '^Categories=Utility;Clock;$' $app || fail "categories"
 grep -q '^Comment\[ru\]=' $app || fail "no Russian comment"
@@ -89,14 +106,15 @@ step "the shipped binaries carry Debian's full hardening and stack clash protect
 # As hardening-check (devscripts) tells them from the binary: position
 # independence, read-only relocations bound at start, no executable stack,
 # the stack protector's and the fortified functions' checks, the stack
-# clash probes (each binary has a frame that spans a page) and the
+# clash probes (where a frame spans a page) and the
 # indirect-branch landing pads (endbr64) of -fcf-protection at every
 # function. Landing pads alone protect nothing: the processor checks them
 # only for a binary whose IBT/SHSTK property (readelf -n) the kernel and the
 # C library switch on, and the linker gives the property only where every
 # object has it, which Debian 12's start files (crt1.o, crti.o) have not.
 # What the binary has is said as it is.
-for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
+for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook \
+    /usr/libexec/zornik/zornik-wake-service; do
     readelf -hW "$bin" | grep -Eq 'Type: +DYN' || fail "$bin: not position-independent"
     headers=$(readelf -lW "$bin")
     grep -q GNU_RELRO <<<"$headers" || fail "$bin: no read-only relocations"
@@ -107,7 +125,10 @@ for bin in /usr/bin/zornik /usr/lib/systemd/system-sleep/zornik-sleep-hook; do
     grep -Eq ' __[a-z_]+_chk(@| )' <<<"$(grep -v __stack_chk_fail <<<"$symbols")" ||
         fail "$bin: no fortified functions"
     code=$(objdump -d --no-show-raw-insn "$bin")
-    grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
+    # Probes go only where a frame spans a page (4 KiB and more).
+    if grep -Eq 'sub +\$0x[1-9a-f][0-9a-f]{3,5},%rsp' <<<"$code"; then
+        grep -Eq 'or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)' <<<"$code" || fail "$bin: no stack clash probes"
+    fi
     [ "$(grep -c endbr64 <<<"$code")" -gt 20 ] || fail "$bin: no endbr64 landing pads"
     feature=$(readelf -nW "$bin" | grep -Eo 'x86 feature: .*' || :)
     case $feature in
@@ -124,15 +145,16 @@ setcap cap_wake_alarm+ep /usr/bin/zornik || fail "setcap"
 dpkg -i "$deb" >"$WORK/dpkg.log" 2>&1 || fail "dpkg -i over the installed package: $(cat "$WORK/dpkg.log")"
 [ -z "$(getcap /usr/bin/zornik)" ] || fail "the capability survived the upgrade: $(getcap /usr/bin/zornik)"
 
-step "the installed hook arms only the real clock, whatever its environment says"
+step "the installed hook arms a plain user's moment held by the installed service, and only the real clock"
 # A private mount namespace puts a fake clock and a fake /run where the hook
 # looks; decoys under $WORK are what the test variables would point it to.
 moment=$(($(date +%s) + 3600))
 decoy=$(($(date +%s) + 7200))
-mkdir -p "$WORK/decoy/sys/class/rtc/rtc0/device/power" "$WORK/decoy/run/user/0/zornik" "$WORK/decoy/state"
+mkdir -p "$WORK/decoy/sys/class/rtc/rtc0/device/power" "$WORK/decoy/wake" "$WORK/decoy/state"
+chmod 700 "$WORK/decoy/wake"
 : >"$WORK/decoy/sys/class/rtc/rtc0/wakealarm"
 echo enabled >"$WORK/decoy/sys/class/rtc/rtc0/device/power/wakeup"
-echo "$decoy" >"$WORK/decoy/run/user/0/zornik/wake"
+echo "$decoy" >"$WORK/decoy/wake/0"
 unshare -m bash -s "$moment" "$WORK/decoy" >"$WORK/hook.log" 2>&1 <<'EOF' ||
 set -eu
 moment=$1 decoy=$2
@@ -141,15 +163,50 @@ mount -t tmpfs none /run
 # What systemd-tmpfiles makes at boot from the package's entry.
 systemd-tmpfiles --create /usr/lib/tmpfiles.d/zornik-sleep-hook.conf
 private=/run/zornik-sleep-hook
-[ "$(stat -c '%U:%G %a %F' $private)" = "root:root 711 directory" ] ||
+[ "$(stat -c '%U:%G %a %F' $private)" = "root:root 700 directory" ] ||
     { echo "tmpfiles made $(stat -c '%U:%G %a %F' $private 2>&1)"; exit 1; }
 # A clock that may wake the machine, as the hook requires.
 mkdir -p /sys/class/rtc/rtc0/device/power
 : >/sys/class/rtc/rtc0/wakealarm
 echo enabled >/sys/class/rtc/rtc0/device/power/wakeup
-# As logind and the program make them: private to their user.
-install -d -m 700 /run/user/0 /run/user/0/zornik
-(umask 077 && echo "$moment" >/run/user/0/zornik/wake)
+# The installed service as systemd starts it from the installed units: its
+# runtime directory for a dynamic user, the socket passed as LISTEN_FDS.
+unit=/usr/lib/systemd/system/zornik-wake.service
+socket=$(sed -n 's/^ListenSequentialPacket=//p' /usr/lib/systemd/system/zornik-wake.socket)
+service=$(sed -n 's/^ExecStart=//p' $unit)
+dir=/run/$(sed -n 's/^RuntimeDirectory=//p' $unit)
+install -d -m "$(sed -n 's/^RuntimeDirectoryMode=//p' $unit)" -o 61999 -g 61999 "$dir"
+svc=$(/usr/bin/python3 - "$socket" "$service" <<'PY'
+import os, socket, sys
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+listener.bind(sys.argv[1])
+os.chmod(sys.argv[1], 0o666)
+listener.listen(128)
+pid = os.fork()
+if pid == 0:
+    os.dup2(listener.fileno(), 3)
+    os.set_inheritable(3, True)
+    null = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(null, fd)
+    os.setgroups([])
+    os.setgid(61999)
+    os.setuid(61999)
+    os.execve(sys.argv[2], [sys.argv[2]], {"LISTEN_PID": str(os.getpid()), "LISTEN_FDS": "1"})
+print(pid)
+PY
+)
+# A plain user's program hands its moment over and stays connected.
+setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
+import socket, sys, time
+client = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+client.connect(sys.argv[1])
+client.send(b"wake %s\n" % sys.argv[2].encode())
+time.sleep(600)' "$socket" "$moment" &
+program=$!
+nobody=$(id -u nobody)
+for i in $(seq 100); do [ "$(cat $dir/$nobody 2>/dev/null)" = "$moment" ] && break; sleep 0.1; done
+[ "$(cat $dir/$nobody 2>/dev/null)" = "$moment" ] || { echo "the service holds no moment: $(ls -la $dir)"; exit 1; }
 hook=/usr/lib/systemd/system-sleep/zornik-sleep-hook
 check() { # <what> <expected wake alarm>
     alarm=$(cat /sys/class/rtc/rtc0/wakealarm)
@@ -159,38 +216,58 @@ check() { # <what> <expected wake alarm>
 }
 env -i $hook pre suspend
 check "without the variables" "$moment"
-# The record and the last decision are in the hook's own directory, and
-# nothing of the hook's elsewhere in /run.
-[ "$(ls -A /run | tr '\n' ' ')" = "user zornik-sleep-hook " ] || { echo "in /run: $(ls -A /run)"; exit 1; }
-[ "$(ls -A $private | tr '\n' ' ')" = "alarm last-sleep " ] || { echo "in $private: $(ls -A $private)"; exit 1; }
-[ "$(stat -c '%U %a' $private/last-sleep)" = "root 644" ] || { echo "last-sleep: $(stat -c '%U %a' $private/last-sleep)"; exit 1; }
-grep -qx "moment=$(date -u -d "@$moment" +%Y-%m-%dT%H:%M:%SZ)" $private/last-sleep &&
-    grep -qx 'result=armed' $private/last-sleep && grep -qx 'uid=0' $private/last-sleep ||
-    { echo "last-sleep: $(cat $private/last-sleep)"; exit 1; }
-sed 's/^/   last-sleep: /' $private/last-sleep
+# The record is in the hook's own directory, the last decision in the
+# service's, and nothing of the hook's elsewhere in /run.
+[ "$(ls -A /run | tr '\n' ' ')" = "zornik-sleep-hook zornik-wake zornik-wake.socket " ] || { echo "in /run: $(ls -A /run)"; exit 1; }
+[ "$(ls -A $private | tr '\n' ' ')" = "alarm " ] || { echo "in $private: $(ls -A $private)"; exit 1; }
+[ "$(stat -c '%U %a' $dir/last-sleep)" = "root 644" ] || { echo "last-sleep: $(stat -c '%U %a' $dir/last-sleep)"; exit 1; }
+grep -qx "moment=$(date -u -d "@$moment" +%Y-%m-%dT%H:%M:%SZ)" $dir/last-sleep &&
+    grep -qx 'result=armed' $dir/last-sleep && grep -qx "uid=$nobody" $dir/last-sleep ||
+    { echo "last-sleep: $(cat $dir/last-sleep)"; exit 1; }
+# Only the service reaches it; the user is told their part through it.
+if setpriv --reuid=nobody --regid=nogroup --clear-groups cat $dir/last-sleep >/dev/null 2>&1; then
+    echo "a plain user can read $dir/last-sleep"; exit 1
+fi
+told=$(setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
+import socket, sys
+client = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+client.connect(sys.argv[1])
+client.send(b"last\n")
+client.settimeout(5)
+print(client.recv(4096).decode(), end="")' "$socket")
+grep -qx 'result=armed' <<<"$told" && ! grep -q '^uid=' <<<"$told" || { echo "the service told: $told"; exit 1; }
+sed 's/^/   told the user: /' <<<"$told"
 env -i $hook post suspend
 check "after the sleep" 0
 [ ! -e $private/alarm ] || { echo "the record stayed after the sleep"; exit 1; }
 # The package's hook is built without the test variables: they move nothing.
-env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_RUNTIME_ROOT="$decoy/run/user" \
+env -i ZORNIK_SYSFS_ROOT="$decoy/sys" ZORNIK_WAKE_DIR="$decoy/wake" \
     ZORNIK_STATE_DIR="$decoy/state" $hook pre hibernate
 check "with the variables" "$moment"
 env -i $hook post hibernate
 # Another user's FUSE file system over their runtime directory, open to
-# others and never answering: the hook sets root's moment without waiting.
+# others and never answering: the hook sets the moment without waiting.
 if [ -c /dev/fuse ]; then
+    install -d -m 755 /run/user
     install -d -m 700 /run/user/1000
     exec 3<>/dev/fuse
     mount -i -t fuse.zornik-test -o fd=3,rootmode=40000,user_id=1000,group_id=1000,allow_other \
         zornik-test /run/user/1000
-    start=$(date +%s)
+    start=$(date +%s%N)
     timeout -s KILL 30 env -i $hook pre suspend || { echo "the hook waited on the FUSE file system"; exit 1; }
     check "beside a FUSE file system that never answers" "$moment"
-    [ $(($(date +%s) - start)) -lt 5 ] || { echo "the hook waited on the FUSE file system"; exit 1; }
-    echo "   beside a FUSE file system that never answers: armed in $(($(date +%s) - start)) s"
+    echo "   beside a FUSE file system that never answers: armed in $((($(date +%s%N) - start) / 1000000)) ms"
+    env -i $hook post suspend
 else
     echo "   skipped beside a FUSE file system: no /dev/fuse on this machine"
 fi
+# The program ends: its moment goes, and the next sleep arms nothing.
+kill $program
+for i in $(seq 100); do [ ! -e $dir/$nobody ] && break; sleep 0.1; done
+[ ! -e $dir/$nobody ] || { echo "the moment outlived the program"; exit 1; }
+env -i $hook pre suspend
+check "after the program ended" 0
+kill "$svc"
 EOF
     fail "the sleep hook: $(cat "$WORK/hook.log")"
 grep '^   ' "$WORK/hook.log"
@@ -330,10 +407,15 @@ step "removal leaves the autostart entry inert; purge leaves nothing behind"
 apt-get remove -y -qq zornik >"$WORK/apt.log" 2>&1 || fail "apt-get remove: $(cat "$WORK/apt.log")"
 [ -f $autostart ] || fail "the autostart entry went with remove (it is a configuration file)"
 [ ! -e "$tryexec" ] || fail "after removal, the autostart entry would still start $tryexec"
+[ ! -e /etc/systemd/system/sockets.target.wants/zornik-wake.socket ] ||
+    fail "after removal zornik-wake.socket is still enabled"
 apt-get purge -y -qq zornik >"$WORK/apt.log" 2>&1 || fail "apt-get purge: $(cat "$WORK/apt.log")"
 while read -r f; do
     # Directories that others share stay; the package's own go.
     [ -d "$f" ] && [[ "$f" != */zornik ]] && continue
     [ ! -e "$f" ] || fail "left after purge: $f"
 done <<<"$installed"
+for f in /etc/systemd/system/zornik-wake.socket /etc/systemd/system/sockets.target.wants/zornik-wake.socket; do
+    [ ! -e "$f" ] && [ ! -L "$f" ] || fail "left after purge: $f"
+done
 echo "package test passed"

@@ -27,6 +27,16 @@ mount -t tmpfs -o mode=755 run /run
 # hook's private directory.
 awk '$1 == "d" {print $3, $2}' /usr/lib/tmpfiles.d/zornik-sleep-hook.conf |
     while read -r mode path; do mkdir -p -m "$mode" "$path"; done
+# The package's wake service as systemd starts it from its units: listening
+# on the socket, in its runtime directory, as a dynamic system user.
+unit=/usr/lib/systemd/system/zornik-wake.service
+WAKE_SOCKET=$(sed -n 's/^ListenSequentialPacket=//p' /usr/lib/systemd/system/zornik-wake.socket)
+WAKE_DIR=/run/$(sed -n 's/^RuntimeDirectory=//p' $unit)
+mkdir -p -m "$(sed -n 's/^RuntimeDirectoryMode=//p' $unit)" "$WAKE_DIR"
+chown 61184:61184 "$WAKE_DIR"
+/opt/build/vm_socket_activate listen "$WAKE_SOCKET" \
+    "$(sed -n 's/^SocketMode=//p' /usr/lib/systemd/system/zornik-wake.socket)" 61184 \
+    "$(sed -n 's/^ExecStart=//p' $unit)" &
 exec </dev/console >/dev/console 2>&1
 syslogd -n -O /tmp/syslog &
 
@@ -205,7 +215,7 @@ scenario_hook_wakes() {
     rm -f /tmp/opened
     start_program sleeper "$dir" /usr/bin/zornik
     tick_wake_switch || return 1
-    local published=/run/user/1000/zornik/wake
+    local published=$WAKE_DIR/1000
     wait_until 60 eval '[ "$(cat $published 2>/dev/null)" = "$moment" ]' ||
         { fail "$published holds '$(cat $published 2>&1)', not the wake moment $moment"; return 1; }
     # With the hook seeing the moment, the program knows the machine will wake:
@@ -241,12 +251,15 @@ scenario_hook_wakes() {
     wait_until $((moment + 60 - $(now))) test -s /tmp/opened
     report figures 2 moment="$moment" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time "$dir")"
     stop_program
-    [ ! -e "$published" ] || fail "the program left $published behind"
+    wait_until 10 eval '[ ! -e "$published" ]' || fail "the service kept $published after the program"
 
     # This guest's clock, like many PCs', takes no alarm more than a day
     # ahead: a moment two days ahead gets the latest one it takes.
-    setpriv --reuid=1000 --regid=1000 --clear-groups sh -c \
-        "mkdir -p -m 700 /run/user/1000/zornik && echo $(($(now) + 2 * 86400)) >$published"
+    local far=$(($(now) + 2 * 86400))
+    setpriv --reuid=1000 --regid=1000 --clear-groups \
+        /opt/build/vm_socket_activate hand "$WAKE_SOCKET" "$far" &
+    local hand=$!
+    wait_until 10 eval '[ "$(cat $published 2>/dev/null)" = "$far" ]' || fail "the service holds no moment $far"
     local reading
     reading=$(cat /sys/class/rtc/rtc0/since_epoch)
     sleep_hook pre suspend
@@ -254,7 +267,8 @@ scenario_hook_wakes() {
     [ -n "$alarm" ] && [ $((alarm - reading)) -ge $((86400 - 7)) ] && [ $((alarm - reading)) -le $((86400 - 3)) ] ||
         fail "for a moment two days ahead the RTC's wake alarm is '$alarm', the clock reading $reading"
     sleep_hook post suspend
-    rm -f "$published"
+    kill "$hand"
+    wait "$hand" 2>/dev/null
     grep zornik-sleep-hook /tmp/syslog | sed 's/^.*zornik-sleep-hook/ZK note hook/'
 }
 
@@ -312,7 +326,7 @@ scenario_test_wake_hook() {
     chown -R sleeper:sleeper "$dir"
     start_program sleeper "$dir" /usr/bin/zornik
     tick_wake_switch || return 1
-    local published=/run/user/1000/zornik/wake
+    local published=$WAKE_DIR/1000
     wait_until 60 eval '[ "$(cat $published 2>/dev/null)" = "$later" ]' ||
         { fail "the running program did not publish $later"; return 1; }
     local lang
@@ -325,7 +339,7 @@ scenario_test_wake_hook() {
         [ "$lang" = C.UTF-8 ] && text="(tested: sleep). The computer woke by its alarm at"
         wake_command "$lang" 0 "$text" --test-wake 40
         report resumed
-        [ "$(cat $published 2>/dev/null)" = "$later" ] ||
+        wait_until 10 eval '[ "$(cat $published 2>/dev/null)" = "$later" ]' ||
             fail "after the test wake $published holds '$(cat $published 2>&1)', not the running program's $later"
     done
     touch /run/vm_logind.no-sleep

@@ -2,8 +2,8 @@
 # Suspends a virtual machine to RAM and checks that the program wakes it at
 # the set moment, as a laptop's real-time clock would. Debian's own kernel
 # boots in QEMU with a RAM root holding the built program (run as root, with
-# the kernel's alarm clock), the program and sleep hook of the Debian package
-# (run as a plain user, who has only the hook), an X server and the test's
+# the kernel's alarm clock), the program, wake service and sleep hook of the
+# Debian package (run as a plain user, who has only the hook), an X server and the test's
 # steps (guest_init.sh); the guest's report comes back over its serial
 # console and run_guest.py judges it.
 # Usage: vm_test.sh <build directory of the linux preset>
@@ -19,7 +19,9 @@ vm="$src/build/vm"
 for tool in qemu-system-x86_64 cpio strip dpkg-deb apt-get Xvfb xkbcomp xdotool; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
-[ -x "$build/tests/vm_logind" ] || { echo "FAIL: no $build/tests/vm_logind (build the linux preset)" >&2; exit 1; }
+for tool in vm_logind vm_socket_activate; do
+    [ -x "$build/tests/$tool" ] || { echo "FAIL: no $build/tests/$tool (build the linux preset)" >&2; exit 1; }
+done
 busybox=/bin/busybox
 # The guest's shell tools come from the busybox that needs no library.
 [ -x "$busybox" ] && ! ldd "$busybox" >/dev/null 2>&1 ||
@@ -35,7 +37,8 @@ package_root="$vm/package"
 rm -rf "$package_root"
 dpkg-deb -x "$deb" "$package_root"
 hook=/usr/lib/systemd/system-sleep/zornik-sleep-hook
-for f in /usr/bin/zornik "$hook"; do
+service=/usr/libexec/zornik/zornik-wake-service
+for f in /usr/bin/zornik "$hook" "$service"; do
     [ -x "$package_root$f" ] || { echo "FAIL: the package has no $f" >&2; exit 1; }
 done
 
@@ -123,6 +126,11 @@ copy_program "$package_root$hook" "$hook"
 tmpfiles=/usr/lib/tmpfiles.d/zornik-sleep-hook.conf
 mkdir -p "$root$(dirname "$tmpfiles")"
 cp "$package_root$tmpfiles" "$root$tmpfiles"
+# The wake service and its units; the guest's init starts it as they say.
+copy_program "$package_root$service" "$service"
+mkdir -p "$root/usr/lib/systemd/system"
+cp "$package_root"/usr/lib/systemd/system/zornik-wake.* "$root/usr/lib/systemd/system/"
+copy_program "$build/tests/vm_socket_activate" /opt/build/vm_socket_activate
 # The guest's system bus and a stand-in for logind on it, for --test-wake.
 copy_program /usr/bin/dbus-daemon
 copy_program "$build/tests/vm_logind" /opt/build/vm_logind

@@ -87,8 +87,40 @@ end_pid() {
 # A window manager has taken the display.
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
+# The package's wake service, built beside the program, started as systemd
+# starts it (the listening socket passed as LISTEN_FDS) on a socket and a
+# directory of the test's: WAKE_ENTRY is where it keeps this user's moment.
+WAKE_SOCKET="$WORK/wake.socket"
+WAKE_DIR="$WORK/zornik-wake"
+WAKE_ENTRY="$WAKE_DIR/$(id -u)"
+start_wake_service() {
+    local service=${ZORNIK_WAKE_SERVICE_BIN:-$(dirname "$PROGRAM")/../wake_service/zornik-wake-service}
+    [ -n "${WAKE_SERVICE_PID:-}" ] && return 0
+    [ -x "$service" ] || fail "no wake service at $service"
+    mkdir -p "$WAKE_DIR" && chmod 700 "$WAKE_DIR"
+    WAKE_SERVICE_PID=$(/usr/bin/python3 - "$WAKE_SOCKET" "$service" "$WAKE_DIR" <<'PY'
+import os, socket, sys
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+listener.bind(sys.argv[1])
+listener.listen(64)
+pid = os.fork()
+if pid == 0:
+    os.dup2(listener.fileno(), 3)
+    os.set_inheritable(3, True)
+    null = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(null, fd)
+    env = {"LISTEN_PID": str(os.getpid()), "LISTEN_FDS": "1", "ZORNIK_WAKE_DIR": sys.argv[3]}
+    os.execve(sys.argv[2], [sys.argv[2]], env)
+print(pid)
+PY
+)
+    E2E_PIDS+=($WAKE_SERVICE_PID)
+}
+
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times
-# file lives there) with no session bus and, unless given, no system bus, so
+# file lives there), handing its wake moment to the test's wake service,
+# with no session bus and, unless given, no system bus, so
 # nothing can reach this machine's logind; with no desktop named, so that
 # opening a file takes the desktop-neutral way. Sets PROGRAM_PID and
 # PROGRAM_LOG.
@@ -97,8 +129,10 @@ start_program() {
     shift
     PROGRAM_LOG="$WORK/program.$RANDOM.log"
     mkdir -p "$WORK/runtime" && chmod 700 "$WORK/runtime"
+    start_wake_service
     (cd "$dir" && exec env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION \
         -u GNOME_DESKTOP_SESSION_ID XDG_RUNTIME_DIR="$WORK/runtime" \
+        ZORNIK_WAKE_SOCKET="$WAKE_SOCKET" \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" \
         "$@" "$PROGRAM" >"$PROGRAM_LOG" 2>&1) &
