@@ -2,8 +2,8 @@
 // Windows power calls.
 
 #include "main_window/main_form.h"
-#include "main_window/wake_command.h"
 #include "main_window/translation.h"
+#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -14,6 +14,7 @@
 #include "platform/win32/win32_form_view.h"
 #include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_main_loop.h"
+#include "platform/windows/kernel_system_library.h"
 #include "scheduler/pwrAPMUtils.h"
 
 #include <windows.h>
@@ -84,6 +85,8 @@ void Say(const TWakeCommandResult& result) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any DLL is loaded: none from the program's folder.
+    LimitDllSearchToSystem();
     // --check-wake and --test-wake show no window, so they run beside a
     // running program.
     if (const TWakeCommand command = ParseWakeCommand(argc, argv);

@@ -5,6 +5,7 @@
 // looked up at run time; so is GetPwrCapabilities, for Modern Standby.
 
 #include "platform/windows/kernel_wake_support.h"
+#include "platform/windows/kernel_system_library.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ constexpr BYTE kOnMains = 1;
 constexpr BYTE kNoSystemBattery = 128;
 constexpr BYTE kUnknownBattery = 255;
 
-// A function of `module` by name, through the generic pointer type, which
-// converts to any other function pointer without a warning.
 template <class F> F Function(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+    return LibraryFunction<F>(module, name);
 }
 
 bool ResumeUnsupported() {
@@ -65,7 +64,7 @@ const TPowerApi& SystemPowerApi() {
         TPowerApi loaded;
         loaded.GetPowerStatus = ::GetSystemPowerStatus;
         loaded.GetRegValue = ::RegGetValueA;
-        HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+        HMODULE powrprof = SystemLibrary(L"powrprof.dll");
         if (!powrprof)
             return loaded;
         loaded.GetActiveScheme =
@@ -195,7 +194,7 @@ void KeepOthersWakeMoment() {}
 bool SuspendForWakeTest() {
     LastPowerError().clear();
     using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
-    HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+    HMODULE powrprof = SystemLibrary(L"powrprof.dll");
     const auto setSuspendState =
         powrprof ? Function<TSetSuspendState>(powrprof, "SetSuspendState") : nullptr;
     if (!setSuspendState) {
