@@ -328,8 +328,15 @@ TWakeReport JudgeWindowsWake(const TWindowsWakeFacts& facts) {
                                   "администратора) и усыпляйте компьютер гибернацией.")));
     else
         Add(report, TCheckMark::Good, Tr("Modern Standby нет."));
-    Add(report, facts.SystemS3 ? TCheckMark::Good : TCheckMark::Note,
-        facts.SystemS3 ? Tr("Ждущий режим S3 есть.") : Tr("Ждущего режима S3 нет."));
+    // S1 and S2 are the standby of a machine that has no S3.
+    const bool lightStandby = !facts.SystemS3 && (facts.SystemS1 || facts.SystemS2);
+    if (lightStandby)
+        Add(report, TCheckMark::Good,
+            FillIn(Tr("Ждущий режим есть, лёгкий: %1 (S3 нет)."),
+                   {facts.SystemS2 ? std::string("S2") : std::string("S1")}));
+    else
+        Add(report, facts.SystemS3 ? TCheckMark::Good : TCheckMark::Note,
+            facts.SystemS3 ? Tr("Ждущий режим S3 есть.") : Tr("Ждущего режима S3 нет."));
     if (!facts.SystemS4)
         Add(report, TCheckMark::Note, Tr("Гибернации (S4) на этом компьютере нет."));
     else if (!facts.HiberFilePresent)
@@ -344,13 +351,19 @@ TWakeReport JudgeWindowsWake(const TWindowsWakeFacts& facts) {
         Add(report, TCheckMark::Good, Tr("Гибернация (S4) есть, файл гибернации полный."));
     else
         Add(report, TCheckMark::Good, Tr("Гибернация (S4) есть."));
-    if (!facts.SystemS3 && !hibernation && !facts.AoAc)
+    if (!facts.SystemS3 && !lightStandby && !hibernation && !facts.AoAc)
         Add(report, TCheckMark::Bad, Tr("Нет сна, из которого таймер мог бы разбудить компьютер."));
     if (facts.RtcWake >= 5)
         Add(report, TCheckMark::Good, Tr("Часы будят компьютер и из гибернации (RtcWake: S4)."));
     else if (facts.RtcWake == 4)
         Add(report, hibernation && !facts.SystemS3 ? TCheckMark::Bad : TCheckMark::Good,
             Tr("Часы будят компьютер из ждущего режима S3, не из гибернации (RtcWake: S3)."));
+    else if (lightStandby && !hibernation && !facts.AoAc &&
+             facts.RtcWake >= (facts.SystemS2 ? 3u : 2u))
+        Add(report, TCheckMark::Good,
+            FillIn(Tr("Часы будят компьютер из лёгкого ждущего режима, другого здесь нет "
+                      "(RtcWake: %1)."),
+                   {"S" + std::to_string(facts.RtcWake - 1)}));
     else if (facts.RtcWake >= 1)
         Add(report, TCheckMark::Bad,
             FillIn(Tr("Часы будят компьютер только из лёгкого сна (RtcWake: %1)."),

@@ -78,6 +78,8 @@ struct TWindowsWakeFacts {
     TPowerSource Source = TPowerSource::Unknown;
     // GetPwrCapabilities; false when it cannot be read.
     bool CapabilitiesRead = false;
+    bool SystemS1 = false;
+    bool SystemS2 = false;
     bool SystemS3 = false;
     bool SystemS4 = false;
     bool HiberFilePresent = false;

@@ -2,7 +2,8 @@
 // system supports resuming by timer (ERROR_NOT_SUPPORTED on success when it
 // does not), and the active power plan whether wake timers are allowed on the
 // power source in use. The plan's calls exist from Windows Vista on and are
-// looked up at run time; so is GetPwrCapabilities, for Modern Standby.
+// looked up at run time, from the system folder only; so is
+// GetPwrCapabilities, for Modern Standby.
 
 #include "platform/windows/kernel_wake_support.h"
 #include "platform/windows/kernel_system_library.h"
@@ -84,6 +85,8 @@ bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities) {
     SYSTEM_POWER_CAPABILITIES system{};
     if (!api.GetPwrCapabilities || !api.GetPwrCapabilities(&system))
         return false;
+    capabilities.SystemS1 = system.SystemS1 != 0;
+    capabilities.SystemS2 = system.SystemS2 != 0;
     capabilities.SystemS3 = system.SystemS3 != 0;
     capabilities.SystemS4 = system.SystemS4 != 0;
     capabilities.HiberFilePresent = system.HiberFilePresent != 0;
@@ -167,6 +170,8 @@ TWindowsWakeFacts ReadWindowsWakeFacts(const TPowerApi& api) {
     TPwrCapabilities capabilities;
     if (ReadPwrCapabilities(api, capabilities)) {
         facts.CapabilitiesRead = true;
+        facts.SystemS1 = capabilities.SystemS1;
+        facts.SystemS2 = capabilities.SystemS2;
         facts.SystemS3 = capabilities.SystemS3;
         facts.SystemS4 = capabilities.SystemS4;
         facts.HiberFilePresent = capabilities.HiberFilePresent;

@@ -22,6 +22,8 @@ struct TAnswers {
     int Dc = 1;
     BYTE AcLine = 1;      // 0 battery, 1 mains
     BYTE BatteryFlag = 1; // 128 no battery
+    bool S1 = false;
+    bool S2 = false;
     bool S3 = true;
     bool S4 = true;
     bool HiberFile = true;
@@ -53,6 +55,8 @@ BOOL WINAPI FakePowerStatus(SYSTEM_POWER_STATUS* status) {
 }
 BOOLEAN WINAPI FakeGetPwrCapabilities(SYSTEM_POWER_CAPABILITIES* system) {
     *system = {};
+    system->SystemS1 = answers.S1;
+    system->SystemS2 = answers.S2;
     system->SystemS3 = answers.S3;
     system->SystemS4 = answers.S4;
     system->HiberFilePresent = answers.HiberFile;
@@ -127,6 +131,31 @@ TEST(WindowsWakeCheck, EachCheckAndItsVerdict) {
          TWakeVerdict::CanWake, "[+] The clock wakes the computer from sleep (standby, S3)"},
         {"the clock wakes from S1 only", [](TAnswers& a) { a.RtcWake = PowerSystemSleeping1; },
          TWakeVerdict::CannotWake, "only from a light sleep (RtcWake: S1)"},
+        // A machine with S1 or S2 only: that is its standby.
+        {"S1 only, no hibernation, the clock wakes from it",
+         [](TAnswers& a) {
+             a.S1 = true;
+             a.S3 = a.S4 = false;
+             a.RtcWake = PowerSystemSleeping1;
+         },
+         TWakeVerdict::CanWake, "[+] Sleep (standby) is available, a light one: S1 (no S3)."},
+        {"S1 and S2, no hibernation, the clock wakes from S2",
+         [](TAnswers& a) {
+             a.S1 = a.S2 = true;
+             a.S3 = false;
+             a.HiberFile = false;
+             a.RtcWake = PowerSystemSleeping2;
+         },
+         TWakeVerdict::CanWake, "[+] The clock wakes the computer from the light sleep"},
+        {"S1 and S2, the clock wakes from S1 only",
+         [](TAnswers& a) {
+             a.S1 = a.S2 = true;
+             a.S3 = a.S4 = false;
+             a.RtcWake = PowerSystemSleeping1;
+         },
+         TWakeVerdict::CannotWake, "only from a light sleep (RtcWake: S1)"},
+        {"no standby and no hibernation", [](TAnswers& a) { a.S3 = a.S4 = false; },
+         TWakeVerdict::CannotWake, "There is no sleep that a timer could wake"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
