@@ -5,6 +5,7 @@
 #include "check_wake/wake_command.h"
 #include "main_window/main_form.h"
 #include "main_window/translation.h"
+#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
@@ -16,6 +17,7 @@
 #include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_sound_output.h"
+#include "platform/windows/kernel_system_library.h"
 #include "scheduler/pwrAPMUtils.h"
 
 #include <windows.h>
@@ -73,6 +75,8 @@ void Say(const TWakeCommandResult& result, bool box) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any DLL is loaded: none from the program's folder.
+    LimitDllSearchToSystem();
     static TWin32SoundOutput soundOutput;
     SetSoundOutput(&soundOutput);
     // --help, --check-wake and --test-wake show no window, so they run

@@ -10,6 +10,7 @@
 #include "platform/runtime/formats.h"
 #include "platform/runtime/language.h"
 #include "platform/win32/win32_sound_output.h"
+#include "platform/windows/kernel_system_library.h"
 
 #include <windows.h>
 
@@ -55,6 +56,8 @@ int StartWindowProgram() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any DLL is loaded: none from the program's folder.
+    LimitDllSearchToSystem();
     const TWakeCommand command = ParseWakeCommand(argc, argv);
     if (command.Kind == TWakeCommand::None)
         return StartWindowProgram();

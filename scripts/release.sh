@@ -6,19 +6,24 @@
 # build/release/zornik-<version>-<arch>.zip, that holds the program, the
 # users' README (README.txt, in both languages), the licence and a first
 # Times.dyx and PlayList.m3u; and the Linux package beside them (made by
-# scripts/package.sh). Fails when a program imports a DLL that Windows does
-# not ship, is larger than 1 MiB or lacks a resource that Windows shows of it
-# (manifest, icon, version, copyright), or when the 64-bit one fails the
-# whole-program tests of the windows preset's build or its installer and zip
-# fail tests/windows/installer_test.sh.
+# scripts/package.sh). Fails when a program imports at start a DLL that
+# could load from its own folder, is larger than 1 MiB or lacks a resource
+# that Windows shows of it (manifest, icon, version, copyright), or when the
+# 64-bit one fails the whole-program tests of the windows preset's build or
+# its installer and zip fail tests/windows/installer_test.sh.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 ./scripts/setup.sh test
 out=$src/build/release
 mkdir -p "$out"
-# Windows' own DLLs that the program may import (lower case).
-allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll powrprof.dll shell32.dll user32.dll winmm.dll "
+# The DLLs the program may import, loaded as it starts (lower case): those on
+# Windows' KnownDLLs list, which load from the system folder whatever lies
+# beside the program, and comctl32.dll, which the manifest binds to the
+# system's side-by-side copy. Any other system DLL (winmm, powrprof) is
+# loaded at run time from the system folder only: one of the same name in
+# the folder of a portable copy (Downloads) would be loaded in its place.
+allowed=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll "
 max_bytes=$((1024 * 1024))
 
 check() {
@@ -31,7 +36,7 @@ check() {
     while read -r dll; do
         dll=${dll,,}
         if [[ "$allowed" != *" $dll "* ]]; then
-            echo "$exe: imports $dll, which is not one of Windows' own DLLs" >&2
+            echo "$exe: imports $dll, which is not a DLL Windows loads only from its own folder" >&2
             ok=1
         fi
     done < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
@@ -39,7 +44,7 @@ check() {
         echo "$exe: not stripped" >&2
         ok=1
     fi
-    echo "$exe: $size bytes; imports: $("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
+    echo "$exe: $size bytes; imported at start: $("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
     return $ok
 }
 

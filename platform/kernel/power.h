@@ -57,6 +57,10 @@ struct TPwrCapabilities {
     bool AoAc = false;
     // The machine has standby (S3).
     bool SystemS3 = true;
+    // The lighter standby states (S1, S2): on a machine that has only these,
+    // they are its standby.
+    bool SystemS1 = false;
+    bool SystemS2 = false;
     // `powercfg /hibernate /type`: 0 not said, 1 reduced, 2 full.
     unsigned char HiberFileType = 0;
     // Linux: logind answered "challenge" (a password would be asked, and
@@ -73,7 +77,7 @@ struct TPwrCapabilities {
         return SystemS4 && HiberFilePresent && HiberFileType != kHiberFileReduced;
     }
     // Standby can be asked for now.
-    bool CanStandby() const { return SystemS3 && !AoAc; }
+    bool CanStandby() const { return (SystemS1 || SystemS2 || SystemS3) && !AoAc; }
     // The sleep a request can get: hibernation where it can be had, else
     // standby, else none.
     TSleepKind Sleep() const {

@@ -223,17 +223,42 @@ struct TSleepBounds {
     std::chrono::milliseconds sleep;
 };
 
+constexpr const char* kSystemd = "org.freedesktop.systemd1";
+constexpr const char* kBusDriver = "org.freedesktop.DBus";
+
 struct TSleepProgress {
     bool began = false;
     bool resumed = false;
     bool logindGone = false;
     bool jobFailed = false;
+    // The unique names that own logind's and systemd's names now: on the
+    // system bus anyone may send a signal straight to this connection, so a
+    // signal counts only from the owner of the name it stands for.
+    std::string logindOwner;
+    std::string systemdOwner;
 };
+
+bool SentBy(sd_bus_message* message, const std::string& owner) {
+    const char* sender = sd_bus_message_get_sender(message);
+    return !owner.empty() && sender && owner == sender;
+}
+
+// The unique name that owns `name` now, or "" when none does.
+std::string NameOwner(sd_bus* bus, const char* name) {
+    TError error;
+    TMessage reply;
+    const char* owner = nullptr;
+    if (sd_bus_call_method(bus, kBusDriver, "/org/freedesktop/DBus", kBusDriver, "GetNameOwner",
+                           error.get(), reply.out(), "s", name) < 0 ||
+        sd_bus_message_read(reply.get(), "s", &owner) < 0 || !owner)
+        return {};
+    return owner;
+}
 
 int OnPrepareForSleep(sd_bus_message* message, void* data, sd_bus_error*) {
     auto& progress = *static_cast<TSleepProgress*>(data);
     int starting = 0;
-    if (sd_bus_message_read(message, "b", &starting) < 0)
+    if (!SentBy(message, progress.logindOwner) || sd_bus_message_read(message, "b", &starting) < 0)
         return 0;
     if (starting)
         progress.began = true;
@@ -258,17 +283,29 @@ int OnJobRemoved(sd_bus_message* message, void* data, sd_bus_error*) {
     auto& progress = *static_cast<TSleepProgress*>(data);
     uint32_t id = 0;
     const char *job = nullptr, *unit = nullptr, *result = nullptr;
-    if (progress.began && sd_bus_message_read(message, "uoss", &id, &job, &unit, &result) >= 0 &&
+    if (progress.began && SentBy(message, progress.systemdOwner) &&
+        sd_bus_message_read(message, "uoss", &id, &job, &unit, &result) >= 0 &&
         IsSleepTarget(unit) && std::strcmp(result, "done") != 0)
         progress.jobFailed = true;
     return 0;
 }
 
+// Only the bus itself tells who owns a name: its messages carry its own name
+// as the sender, which no connection can take.
 int OnNameOwnerChanged(sd_bus_message* message, void* data, sd_bus_error*) {
+    auto& progress = *static_cast<TSleepProgress*>(data);
+    const char* sender = sd_bus_message_get_sender(message);
     const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
-    if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) >= 0 &&
-        std::strcmp(name, kLogin) == 0 && *newOwner == '\0')
-        static_cast<TSleepProgress*>(data)->logindGone = true;
+    if (!sender || std::strcmp(sender, kBusDriver) != 0 ||
+        sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) < 0)
+        return 0;
+    if (std::strcmp(name, kLogin) == 0) {
+        progress.logindOwner = newOwner;
+        if (*newOwner == '\0')
+            progress.logindGone = true;
+    } else if (std::strcmp(name, kSystemd) == 0) {
+        progress.systemdOwner = newOwner;
+    }
     return 0;
 }
 
@@ -280,15 +317,18 @@ bool SleepAndWait(sd_bus* bus, const char* method, const TSleepBounds& bounds) {
     TSleepProgress progress;
     TSlot match, ownerMatch, jobMatch;
     // Subscribed before the request, so no signal can be missed.
+    // The owners are asked after the subscription to their changes: a
+    // change after the answer arrives as a signal, in order.
     if (sd_bus_match_signal(bus, match.out(), kLogin, kManagerPath, kManager, "PrepareForSleep",
                             OnPrepareForSleep, &progress) < 0 ||
-        sd_bus_match_signal(bus, ownerMatch.out(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                            "org.freedesktop.DBus", "NameOwnerChanged", OnNameOwnerChanged,
-                            &progress) < 0 ||
-        sd_bus_match_signal(bus, jobMatch.out(), "org.freedesktop.systemd1",
-                            "/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
-                            "JobRemoved", OnJobRemoved, &progress) < 0)
+        sd_bus_match_signal(bus, ownerMatch.out(), kBusDriver, "/org/freedesktop/DBus", kBusDriver,
+                            "NameOwnerChanged", OnNameOwnerChanged, &progress) < 0 ||
+        sd_bus_match_signal(bus, jobMatch.out(), kSystemd, "/org/freedesktop/systemd1",
+                            "org.freedesktop.systemd1.Manager", "JobRemoved", OnJobRemoved,
+                            &progress) < 0)
         return false;
+    progress.logindOwner = NameOwner(bus, kLogin);
+    progress.systemdOwner = NameOwner(bus, kSystemd);
     LastPowerError().clear();
     if (!CallManager(bus, method))
         return false;

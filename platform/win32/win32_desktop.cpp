@@ -4,6 +4,7 @@
 #include "platform/win32/win32_current_directory.h"
 #include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_text.h"
+#include "platform/windows/kernel_system_library.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
@@ -155,5 +156,9 @@ EXECUTION_STATE TWin32Desktop::CallSetThreadExecutionState(EXECUTION_STATE state
 }
 
 bool TWin32Desktop::CallPlaySound(const wchar_t* sound, DWORD flags) {
-    return PlaySoundW(sound, nullptr, flags) != FALSE;
+    // winmm.dll from the system folder, once the alarm first sounds.
+    using TPlaySound = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+    static const auto playSound =
+        LibraryFunction<TPlaySound>(SystemLibrary(L"winmm.dll"), "PlaySoundW");
+    return playSound && playSound(sound, nullptr, flags) != FALSE;
 }

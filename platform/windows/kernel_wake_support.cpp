@@ -2,9 +2,11 @@
 // system supports resuming by timer (ERROR_NOT_SUPPORTED on success when it
 // does not), and the active power plan whether wake timers are allowed on the
 // power source in use. The plan's calls exist from Windows Vista on and are
-// looked up at run time; so is GetPwrCapabilities, for Modern Standby.
+// looked up at run time, from the system folder only; so is
+// GetPwrCapabilities, for Modern Standby.
 
 #include "platform/windows/kernel_wake_support.h"
+#include "platform/windows/kernel_system_library.h"
 
 namespace {
 
@@ -21,10 +23,8 @@ constexpr BYTE kOnMains = 1;
 constexpr BYTE kNoSystemBattery = 128;
 constexpr BYTE kUnknownBattery = 255;
 
-// A function of `module` by name, through the generic pointer type, which
-// converts to any other function pointer without a warning.
 template <class F> F Function(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+    return LibraryFunction<F>(module, name);
 }
 
 bool ResumeUnsupported() {
@@ -65,7 +65,7 @@ const TPowerApi& SystemPowerApi() {
         TPowerApi loaded;
         loaded.GetPowerStatus = ::GetSystemPowerStatus;
         loaded.GetRegValue = ::RegGetValueA;
-        HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+        HMODULE powrprof = SystemLibrary(L"powrprof.dll");
         if (!powrprof)
             return loaded;
         loaded.GetActiveScheme =
@@ -85,6 +85,8 @@ bool ReadPwrCapabilities(const TPowerApi& api, TPwrCapabilities& capabilities) {
     SYSTEM_POWER_CAPABILITIES system{};
     if (!api.GetPwrCapabilities || !api.GetPwrCapabilities(&system))
         return false;
+    capabilities.SystemS1 = system.SystemS1 != 0;
+    capabilities.SystemS2 = system.SystemS2 != 0;
     capabilities.SystemS3 = system.SystemS3 != 0;
     capabilities.SystemS4 = system.SystemS4 != 0;
     capabilities.HiberFilePresent = system.HiberFilePresent != 0;
@@ -168,6 +170,8 @@ TWindowsWakeFacts ReadWindowsWakeFacts(const TPowerApi& api) {
     TPwrCapabilities capabilities;
     if (ReadPwrCapabilities(api, capabilities)) {
         facts.CapabilitiesRead = true;
+        facts.SystemS1 = capabilities.SystemS1;
+        facts.SystemS2 = capabilities.SystemS2;
         facts.SystemS3 = capabilities.SystemS3;
         SYSTEM_POWER_CAPABILITIES system{};
         if (api.GetPwrCapabilities(&system)) {
@@ -199,7 +203,7 @@ TTestSleep SleepForWakeTest(bool hibernate) {
     TTestSleep sleep;
     LastPowerError().clear();
     using TSetSuspendState = BOOLEAN(WINAPI*)(BOOLEAN, BOOLEAN, BOOLEAN);
-    HMODULE powrprof = ::LoadLibraryA("powrprof.dll");
+    HMODULE powrprof = SystemLibrary(L"powrprof.dll");
     const auto setSuspendState =
         powrprof ? Function<TSetSuspendState>(powrprof, "SetSuspendState") : nullptr;
     if (!setSuspendState) {

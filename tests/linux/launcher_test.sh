@@ -6,7 +6,7 @@
 # notification and a line in the system log, and a non-zero status; it
 # never hangs, never ends silently, and never writes through a link. A data
 # directory open only to the user's private group (umask 002) is closed and
-# used. And on a file system without hard links, the first start still
+# used, and one that an ACL opens to others is refused. And on a file system without hard links, the first start still
 # prepares its files.
 # Usage: tests/linux/launcher_test.sh <packaging/zornik-desktop.in> (as root)
 set -u
@@ -59,7 +59,14 @@ as() {
     [ -n "${RUNTIME+set}" ] || vars+=(XDG_RUNTIME_DIR="$WORK/run-$uid")
     [ -z "${DATA:-}" ] || vars+=(XDG_DATA_HOME="$DATA")
     [ -z "${USER_LANGUAGE:-}" ] || vars+=(LANGUAGE="$USER_LANGUAGE")
-    setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i "${vars[@]}" "$@"
+    local run=(setpriv --reuid="$uid" --regid="$uid" --clear-groups env -i "${vars[@]}" "$@")
+    if [ -n "${GROUP_FILE:-}" ]; then
+        # This group database in place of the system's, in a mount
+        # namespace of the command's own.
+        unshare -m sh -c 'mount --bind "$0" /etc/group && exec "$@"' "$GROUP_FILE" "${run[@]}"
+    else
+        "${run[@]}"
+    fi
 }
 fresh() {
     release
@@ -156,6 +163,44 @@ DATA=$WORK/shared/mine expect "the user's own, mode 775, the user's private grou
 fresh
 install -d -o $user -g 65534 -m 775 "$WORK/shared/mine" "$WORK/shared/mine/zornik"
 DATA=$WORK/shared/mine expect "the user's own, mode 775, a group shared with others" refused
+# ACLs: the group bits are then the ACL's mask, and the entries decide.
+# <case> | <setfacl arguments> | <mode> | <wanted>
+while IFS='|' read -r name acl mode want; do
+    fresh
+    dir=$WORK/shared/mine/zornik
+    install -d -o $user -g $user -m 700 "$WORK/shared/mine" "$dir"
+    setfacl -m "$acl" "$dir"
+    chmod "$mode" "$dir"
+    RUNTIME="" DATA=$WORK/shared/mine expect "$name" "$want" "$dir"
+    if [ "$want" = started ]; then
+        [ "$(stat -c %a "$dir/.lock")" = 600 ] || fail "$name: .lock is $(stat -c %a "$dir/.lock"), not 600"
+    else
+        [[ $err == *"setfacl -b"* ]] || fail "$name: no setfacl -b in the hint"
+        hint=${err##*run: }
+        as $user sh -c "$hint" || fail "$name: the hint '$hint' failed"
+        RUNTIME="" DATA=$WORK/shared/mine expect "$name, after the hint" started "$dir"
+    fi
+done <<TABLE
+another user may write|u:$attacker:rwx|700|refused
+another user may read|u:$attacker:r-x|700|refused
+another group may write|g:65534:rwx|700|refused
+a default ACL for another user|d:u:$attacker:rwx|700|refused
+a default ACL opening new files to others|d:u::rwx,d:g::rwx,d:o::rw-|700|refused
+a default ACL of the user's own, the private group's rw|d:u::rwx,d:g::rwx,d:o::r-x|700|started
+an entry for the user alone|u:$user:rwx|770|started
+TABLE
+# The group database with a second line for the user's private group, which
+# names another user: that group is not private. With the one line, it is.
+while IFS='|' read -r name lines want; do
+    fresh
+    printf '%b' "$lines" >"$WORK/group"
+    install -d -o $user -g $user -m 775 "$WORK/shared/mine" "$WORK/shared/mine/zornik"
+    GROUP_FILE=$WORK/group DATA=$WORK/shared/mine expect "$name" "$want" "$WORK/shared/mine/zornik"
+done <<TABLE
+mode 775, the private group on one line|root:x:0:\nmine:x:$user:\n|started
+mode 775, a second line of the gid names another|root:x:0:\nmine:x:$user:\nteam:x:$user:other\n|refused
+TABLE
+
 # The hint's command works as given, on a name that holds a quote, and the
 # refusal is said in Russian under a Russian locale.
 fresh

@@ -15,12 +15,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -321,6 +327,92 @@ TEST_F(LinuxLogindWithSystemdTest, SleepThatNeverEndsOrWhoseJobFailedIsAFailure)
             const auto took = steady_clock::now() - start;
             EXPECT_GE(took, c.atLeast) << suspend;
             EXPECT_LT(took, seconds(300)) << suspend;
+        }
+    }
+}
+
+// Another user's connection sending the signals straight to this process's
+// connections, as the system bus lets anyone (tests/data/spoof_signals.py);
+// as root it runs as nobody.
+class TSpoofer {
+public:
+    TSpoofer(const TMockLogind& mock, const char* mode) : record_(Dir(mock) + "/spoofed") {
+        // nobody must reach the bus's socket.
+        chmod(Dir(mock).c_str(), 0755);
+        const std::string script = ZORNIK_TEST_DATA "/spoof_signals.py";
+        const std::string address = mock.Address();
+        const std::string target = std::to_string(getpid());
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+            execl("/usr/bin/python3", "python3", script.c_str(), address.c_str(), target.c_str(),
+                  record_.c_str(), mode, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            if (std::ifstream(record_).peek() != std::ifstream::traits_type::eof())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~TSpoofer() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    // The connections it sent to, with its uid: ":1.7 uid 65534".
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> lines;
+        std::ifstream file(record_);
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind(':', 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+private:
+    static std::string Dir(const TMockLogind& mock) {
+        const std::string path = mock.Address().substr(mock.Address().find('=') + 1);
+        return std::filesystem::path(path).parent_path().string();
+    }
+
+    std::string record_;
+    pid_t pid_ = -1;
+};
+
+// Signals that do not come from the current owners of logind's, systemd's
+// and the bus's names change nothing: a sleep that never began is not made
+// to look over, nor a sleep that went well to look failed.
+TEST_F(LinuxLogindWithSystemdTest, SignalsFromAnotherConnectionAreIgnored) {
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        const char* spoofed;
+        std::function<bool()> setUp;
+        bool result;
+        milliseconds atLeast;
+    };
+    const Case cases[] = {
+        {"a sleep that never begins, a resume sent by another", "resume",
+         [&] { return mock.SetSleepMethods(""); }, false, milliseconds(3000)},
+        {"a sleep that goes well, logind's end and a failed job sent by another", "fail",
+         [&] { return mock.SleepOnRequest(milliseconds(3000), "done"); }, true, milliseconds(3000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.setUp());
+        auto backend = MakeLogindPowerBackend(milliseconds(3000), seconds(600));
+        TSpoofer spoofer(mock, c.spoofed);
+        const auto start = steady_clock::now();
+        EXPECT_EQ(backend->SetSystemPowerState(true, true), c.result);
+        EXPECT_GE(steady_clock::now() - start, c.atLeast);
+        const auto sent = spoofer.Sent();
+        ASSERT_FALSE(sent.empty()) << "the spoofer found no connection of this process";
+        if (getuid() == 0) {
+            EXPECT_THAT(sent[0], HasSubstr(" uid 65534"));
         }
     }
 }

@@ -127,11 +127,14 @@ local_time() { date -d "@$1" +%H:%M:%S; }
 suspend_to_ram() {
     report sleep "$1"
     sleep 0.5 # the console line leaves before the machine sleeps
+    local offset
+    offset=$(rtc_offset)
     SUSPENDED=$EPOCHREALTIME
     echo mem >/sys/power/state
     local rc=$?
     RESUMED=$EPOCHREALTIME
     report resumed
+    report note "the RTC ran $offset s from the system clock before the sleep, $(rtc_offset) s after it"
     [ $rc -eq 0 ] || fail "echo mem > /sys/power/state failed"
     return 0
 }
@@ -159,7 +162,8 @@ scenario_switch_clear() {
     local bound=$(($(now) + 40))
     [ $bound -ge $((wake + 20)) ] || bound=$((wake + 20))
     echo 0 >/sys/class/rtc/rtc0/wakealarm
-    echo "$bound" >/sys/class/rtc/rtc0/wakealarm || { fail "cannot set the RTC alarm"; return 1; }
+    # The RTC wakes at its own reading of the bound.
+    echo $((bound + $(rtc_offset))) >/sys/class/rtc/rtc0/wakealarm || { fail "cannot set the RTC alarm"; return 1; }
     suspend_to_ram $((bound - $(now) + 60))
     report figures 3 moment="$bound" suspended="$SUSPENDED" resumed="$RESUMED" playlist="$(playlist_time "$dir")"
     stop_program
@@ -190,13 +194,44 @@ scenario_program_wakes() {
 # The installed sleep hook, run as systemd runs it: as root, clean environment.
 sleep_hook() { env -i /usr/lib/systemd/system-sleep/zornik-sleep-hook "$@"; }
 wake_alarm() { cat /sys/class/rtc/rtc0/wakealarm; }
-# The hook sets the alarm in the RTC's own reading, whose whole seconds may
-# tick up to one second apart from the system clock's.
-alarm_at() {
-    local alarm
-    alarm=$(wake_alarm)
-    [ -n "$alarm" ] && [ $((alarm - $1)) -ge -1 ] && [ $((alarm - $1)) -le 1 ]
+# The RTC's reading less the system clock's. Under a loaded emulation the
+# guest's clock may lag its RTC by seconds, and the RTC takes its alarm in
+# its own reading.
+rtc_offset() {
+    local system reading
+    system=$(now)
+    reading=$(cat /sys/class/rtc/rtc0/since_epoch)
+    echo $((reading - system))
 }
+# hook_measured <arguments>: runs the hook, with the RTC's offset and the
+# system clock taken just before and just after it (OFFSET_LO, OFFSET_HI,
+# HOOK_BEGAN, HOOK_ENDED).
+hook_measured() {
+    local before after
+    HOOK_BEGAN=$(now)
+    before=$(rtc_offset)
+    sleep_hook "$@"
+    after=$(rtc_offset)
+    HOOK_ENDED=$(now)
+    OFFSET_LO=$((before < after ? before : after))
+    OFFSET_HI=$((before > after ? before : after))
+}
+# alarm_within <alarm> <system moment> <from> <to>: the alarm, taken back to
+# the system clock with the offset the hook saw, falls from <from> to <to>
+# seconds after the moment. The hook's two whole-second readings may differ
+# by a tick, and it takes an offset within two ticks for none.
+alarm_within() {
+    local alarm=$1 moment=$2 from=$3 to=$4
+    local lo=$((OFFSET_LO - 1)) hi=$((OFFSET_HI + 1))
+    if [ $lo -le 2 ] && [ $hi -ge -2 ]; then
+        [ $lo -le 0 ] || lo=0
+        [ $hi -ge 0 ] || hi=0
+    fi
+    [ -n "$alarm" ] && [ $((alarm - moment)) -ge $((from + lo)) ] && [ $((alarm - moment)) -le $((to + hi)) ]
+}
+alarm_at() { alarm_within "$(wake_alarm)" "$1" 0 0; }
+# offsets: the RTC offset the hook saw, for the failure texts.
+offsets() { echo "the RTC ${OFFSET_LO}..${OFFSET_HI} s from the system clock"; }
 
 # The package's program, as a plain user, cannot use the alarm clock; the
 # moment it publishes reaches the RTC through the package's sleep hook. The
@@ -233,18 +268,18 @@ scenario_hook_wakes() {
     # A hibernated guest cannot be woken inside QEMU: the RTC's alarm is
     # checked instead. Writing the image takes longer than a suspend: the
     # alarm is the moment, or the end of that time if it comes later.
-    sleep_hook pre hibernate
+    hook_measured pre hibernate
     local alarm
     alarm=$(wake_alarm)
-    [ -n "$alarm" ] && [ $((alarm - moment)) -ge -1 ] && [ $((alarm - moment)) -le 300 ] ||
-        { fail "before a hibernation the RTC's wake alarm is '$alarm', not from $moment on"; return 1; }
-    report note "before a hibernation $((moment - $(now))) s ahead of the moment: alarm at $((alarm - moment)) s after it"
+    alarm_within "$alarm" "$moment" 0 300 ||
+        { fail "before a hibernation the RTC's wake alarm is '$alarm', not from $moment on ($(offsets))"; return 1; }
+    report note "before a hibernation $((moment - $(now))) s ahead of the moment: alarm at $((alarm - moment)) s after it, $(offsets)"
     sleep_hook post hibernate
     [ -z "$(wake_alarm)" ] || { fail "after a hibernation the wake alarm '$(wake_alarm)' stayed"; return 1; }
 
-    sleep_hook pre suspend
+    hook_measured pre suspend
     alarm_at "$moment" ||
-        { fail "before a suspend the RTC's wake alarm is '$(wake_alarm)', not $moment"; return 1; }
+        { fail "before a suspend the RTC's wake alarm is '$(wake_alarm)', not $moment ($(offsets))"; return 1; }
     suspend_to_ram $((moment - $(now) + 60))
     sleep_hook post suspend
     [ -z "$(wake_alarm)" ] || fail "after the suspend the wake alarm '$(wake_alarm)' stayed"
@@ -260,12 +295,12 @@ scenario_hook_wakes() {
         /opt/build/vm_socket_activate hand "$WAKE_SOCKET" "$far" &
     local hand=$!
     wait_until 10 eval '[ "$(cat $published 2>/dev/null)" = "$far" ]' || fail "the service holds no moment $far"
-    local reading
-    reading=$(cat /sys/class/rtc/rtc0/since_epoch)
-    sleep_hook pre suspend
+    # The latest: a day after the RTC's reading at the hook, less the 5 s
+    # the hook allows a suspend.
+    hook_measured pre suspend
     alarm=$(wake_alarm)
-    [ -n "$alarm" ] && [ $((alarm - reading)) -ge $((86400 - 7)) ] && [ $((alarm - reading)) -le $((86400 - 3)) ] ||
-        fail "for a moment two days ahead the RTC's wake alarm is '$alarm', the clock reading $reading"
+    alarm_within "$alarm" "$HOOK_BEGAN" $((86400 - 5)) $((86400 - 5 + HOOK_ENDED - HOOK_BEGAN)) ||
+        fail "for a moment two days ahead the RTC's wake alarm is '$alarm', the hook ran from $HOOK_BEGAN to $HOOK_ENDED ($(offsets))"
     sleep_hook post suspend
     kill "$hand"
     wait "$hand" 2>/dev/null
@@ -346,9 +381,9 @@ scenario_test_wake_hook() {
     wake_command C.UTF-8 2 "The computer did not sleep" --test-wake 30
     rm -f /run/vm_logind.no-sleep
     kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the running program ended"
-    sleep_hook pre suspend
+    hook_measured pre suspend
     alarm_at "$later" ||
-        fail "at the next sleep the RTC's alarm is '$(wake_alarm)', not the running program's $later"
+        fail "at the next sleep the RTC's alarm is '$(wake_alarm)', not the running program's $later ($(offsets))"
     sleep_hook post suspend
     stop_program
     grep zornik-sleep-hook /tmp/syslog | tail -n 12 | sed 's/^.*zornik-sleep-hook/ZK note hook/'
