@@ -120,8 +120,8 @@ PY
 
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times
 # file lives there), handing its wake moment to the test's wake service,
-# with no session bus and, unless given, no system bus, so
-# nothing can reach this machine's logind; with no desktop named, so that
+# with no session bus and, unless given, no system bus and no sound server,
+# so nothing can reach this machine's logind or its speakers; with no desktop named, so that
 # opening a file takes the desktop-neutral way. Sets PROGRAM_PID and
 # PROGRAM_LOG.
 start_program() {
@@ -135,6 +135,7 @@ start_program() {
         ZORNIK_WAKE_SOCKET="$WAKE_SOCKET" \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
         DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-system-bus" \
+        PULSE_SERVER="unix:$WORK/no-sound-server" \
         "$@" "$PROGRAM" >"$PROGRAM_LOG" 2>&1) &
     PROGRAM_PID=$!
     E2E_PIDS+=($PROGRAM_PID)
