@@ -3,6 +3,7 @@
 #include "platform/framework/application.h"
 #include "platform/runtime/calendar.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -53,15 +54,30 @@ void TQtPickerView::TakeShortPart() {
     if (!typed.isValid())
         return;
     const QDateTime now = dateTime();
-    typed = Picker()->Kind() == dtkTime ? QDateTime(now.date(), typed.time(), Qt::UTC)
+    // What the text does not show (the seconds of a time without them, the
+    // milliseconds) stays as it was.
+    const QTime shown = typed.time();
+    const QTime time(shown.hour(), shown.minute(),
+                     format.contains(QLatin1Char('s')) ? shown.second() : now.time().second(),
+                     now.time().msec());
+    typed = Picker()->Kind() == dtkTime ? QDateTime(now.date(), time, Qt::UTC)
                                         : QDateTime(typed.date(), now.time(), Qt::UTC);
     if (typed != now)
         setDateTime(typed);
 }
 
+void TQtPickerView::keyPressEvent(QKeyEvent* event) {
+    if (!event->text().isEmpty() && event->text().at(0).isDigit())
+        typed_ = true;
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+// Only what was typed is taken: a field left without typing keeps its value
+// to the millisecond.
 void TQtPickerView::focusOutEvent(QFocusEvent* event) {
-    if (Picker())
+    if (Picker() && typed_)
         TakeShortPart();
+    typed_ = false;
     QDateTimeEdit::focusOutEvent(event);
 }
 

@@ -21,12 +21,15 @@ protected:
     bool FillsBackground() const override { return false; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TDateTimePicker* Picker() const { return static_cast<TDateTimePicker*>(Model()); }
     void Edited(const QDateTime& value);
     void ShowValue();
     void TakeShortPart();
+    // A digit was typed since the field took the focus.
+    bool typed_ = false;
 };
 
 // The wall-clock date and time of a TDateTime, to the millisecond.

@@ -242,6 +242,28 @@ TEST_F(QtViewsTest, AClickSelectsThePartUnderThePointerAndTypedDigitsReplaceIt) 
     }
 }
 
+// Leaving a field without typing changes nothing, not even the seconds and
+// milliseconds its text does not show: a click on the switch after one on
+// the time must not move the alarm.
+TEST_F(QtViewsTest, AFieldLeftWithoutTypingKeepsItsValueToTheMillisecond) {
+    const TDateTime value = EncodeDate(2008, 10, 10) + EncodeTime(7, 45, 30, 250);
+    view = std::make_unique<TQtFormView>(form);
+    form.Show();
+    QApplication::setActiveWindow(view.get());
+    time.SetDateTime(value);
+    events.clear();
+    auto& edit = View<TQtPickerView>(time);
+    QLineEdit& text = *edit.findChild<QLineEdit*>();
+    const QPoint at(text.width() / 4, text.height() / 2);
+    Mouse(text, QEvent::MouseButtonPress, Qt::LeftButton, at);
+    Mouse(text, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+    QCoreApplication::processEvents();
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(&edit, &out);
+    EXPECT_EQ(time.DateTime(), value);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(QtViewsTest, CheckBoxClickGoesThroughTheModelAndShowsItsState) {
     view = std::make_unique<TQtFormView>(form);
     auto& check = View<TQtCheckBoxView>(box);
