@@ -5,7 +5,6 @@
 #include "check_wake/wake_command.h"
 #include "main_window/main_form.h"
 #include "main_window/translation.h"
-#include "main_window/wake_command.h"
 #include "platform/framework/application.h"
 #include "platform/framework/thread.h"
 #include "platform/kernel/power.h"
