@@ -1,17 +1,14 @@
 // The Windows power back end: the Win32 calls themselves.
 
 #include "platform/kernel/power.h"
+#include "platform/windows/kernel_power_error.h"
 #include "platform/windows/kernel_wake_support.h"
 
 #include <windows.h>
 
 #include <string>
 
-namespace {
-
-// Notes Windows' words for the last error of this thread, for the user who
-// asked, and fails.
-bool Failed() {
+void NoteLastWindowsError() {
     const DWORD error = GetLastError();
     char text[512] = {};
     ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
@@ -21,6 +18,13 @@ bool Failed() {
         message.pop_back();
     LastPowerError() =
         "GetLastError " + std::to_string(error) + (message.empty() ? "" : ": " + message);
+}
+
+namespace {
+
+// Notes Windows' words for the last error, and fails.
+bool Failed() {
+    NoteLastWindowsError();
     return false;
 }
 

@@ -6,6 +6,7 @@
 // GetPwrCapabilities, for Modern Standby.
 
 #include "platform/windows/kernel_wake_support.h"
+#include "platform/windows/kernel_power_error.h"
 #include "platform/windows/kernel_system_library.h"
 
 namespace {
@@ -233,14 +234,6 @@ TTestSleep SleepForWakeTest(bool hibernate) {
         sleep.AsleepMs = asleep >= 1000 ? asleep : 0;
         return sleep;
     }
-    const DWORD error = ::GetLastError();
-    char text[512] = "";
-    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     text, sizeof text, nullptr);
-    std::string message = text;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    LastPowerError() =
-        "GetLastError " + std::to_string(error) + (message.empty() ? "" : ": " + message);
+    NoteLastWindowsError();
     return sleep;
 }

@@ -176,26 +176,8 @@ socket=$(sed -n 's/^ListenSequentialPacket=//p' /usr/lib/systemd/system/zornik-w
 service=$(sed -n 's/^ExecStart=//p' $unit)
 dir=/run/$(sed -n 's/^RuntimeDirectory=//p' $unit)
 install -d -m "$(sed -n 's/^RuntimeDirectoryMode=//p' $unit)" -o 61999 -g 61999 "$dir"
-svc=$(/usr/bin/python3 - "$socket" "$service" <<'PY'
-import os, socket, sys
-listener = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-listener.bind(sys.argv[1])
-os.chmod(sys.argv[1], 0o666)
-listener.listen(128)
-pid = os.fork()
-if pid == 0:
-    os.dup2(listener.fileno(), 3)
-    os.set_inheritable(3, True)
-    null = os.open(os.devnull, os.O_RDWR)
-    for fd in (0, 1, 2):
-        os.dup2(null, fd)
-    os.setgroups([])
-    os.setgid(61999)
-    os.setuid(61999)
-    os.execve(sys.argv[2], [sys.argv[2]], {"LISTEN_PID": str(os.getpid()), "LISTEN_FDS": "1"})
-print(pid)
-PY
-)
+svc=$(/usr/bin/python3 "$src/tests/support/socket_activate.py" "$socket" "$service" --mode 0666 \
+    --user 61999)
 # A plain user's program hands its moment over and stays connected.
 setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
 import socket, sys, time

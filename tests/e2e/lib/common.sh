@@ -98,31 +98,16 @@ start_wake_service() {
     [ -n "${WAKE_SERVICE_PID:-}" ] && return 0
     [ -x "$service" ] || fail "no wake service at $service"
     mkdir -p "$WAKE_DIR" && chmod 700 "$WAKE_DIR"
-    WAKE_SERVICE_PID=$(/usr/bin/python3 - "$WAKE_SOCKET" "$service" "$WAKE_DIR" <<'PY'
-import os, socket, sys
-listener = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-listener.bind(sys.argv[1])
-listener.listen(64)
-pid = os.fork()
-if pid == 0:
-    os.dup2(listener.fileno(), 3)
-    os.set_inheritable(3, True)
-    null = os.open(os.devnull, os.O_RDWR)
-    for fd in (0, 1, 2):
-        os.dup2(null, fd)
-    env = {"LISTEN_PID": str(os.getpid()), "LISTEN_FDS": "1", "ZORNIK_WAKE_DIR": sys.argv[3]}
-    os.execve(sys.argv[2], [sys.argv[2]], env)
-print(pid)
-PY
-)
+    WAKE_SERVICE_PID=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../support/socket_activate.py" \
+        "$WAKE_SOCKET" "$service" ZORNIK_WAKE_DIR="$WAKE_DIR")
     E2E_PIDS+=($WAKE_SERVICE_PID)
 }
 
 # start_program <dir> [VAR=value...]: runs the program in <dir> (its times
 # file lives there), handing its wake moment to the test's wake service,
 # with no session bus and, unless given, no system bus and no sound server,
-# so nothing can reach this machine's logind or its speakers; with no desktop named, so that
-# opening a file takes the desktop-neutral way. Sets PROGRAM_PID and
+# so nothing can reach this machine's logind or its speakers; with no
+# desktop named, so that opening a file takes the desktop-neutral way. Sets PROGRAM_PID and
 # PROGRAM_LOG.
 start_program() {
     local dir=$1
