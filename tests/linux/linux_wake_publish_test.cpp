@@ -87,11 +87,8 @@ protected:
         std::optional<int64_t> found;
         for (int i = 0; i < 1000; ++i) {
             found.reset();
-            if (fs::is_regular_file(file)) {
-                const std::string text = ReadFileBytes(file);
-                if (!text.empty())
-                    found = std::stoll(text);
-            }
+            if (const std::string text = ReadFileBytesIfThere(file); !text.empty())
+                found = std::stoll(text);
             if (found == expected)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

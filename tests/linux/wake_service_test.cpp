@@ -72,7 +72,7 @@ public:
         const fs::path file = dir_ / std::to_string(uid);
         std::string text;
         for (int i = 0; i < 500; ++i) {
-            text = fs::exists(file) ? ReadFileBytes(file) : "";
+            text = ReadFileBytesIfThere(file);
             if (text == expected)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -39,6 +39,11 @@ void WriteFileBytes(const fs::path& file, const std::string& bytes) {
         throw std::runtime_error("cannot write " + file.string());
 }
 
+std::string ReadFileBytesIfThere(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string ReadFileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)

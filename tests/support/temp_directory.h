@@ -23,3 +23,6 @@ private:
 // Whole-file helpers for fixtures (binary: no line-end translation).
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadFileBytes(const std::filesystem::path& file);
+// The same, or "" for a file that is not there (or has just gone: a file
+// another process replaces or removes while the test polls it).
+std::string ReadFileBytesIfThere(const std::filesystem::path& file);
