@@ -155,9 +155,10 @@ chmod 700 "$WORK/decoy/wake"
 : >"$WORK/decoy/sys/class/rtc/rtc0/wakealarm"
 echo enabled >"$WORK/decoy/sys/class/rtc/rtc0/device/power/wakeup"
 echo "$decoy" >"$WORK/decoy/wake/0"
-unshare -m bash -s "$moment" "$WORK/decoy" >"$WORK/hook.log" 2>&1 <<'EOF' ||
+unshare -m bash -s "$moment" "$WORK/decoy" "$src/tests/support/socket_activate.py" \
+    >"$WORK/hook.log" 2>&1 <<'EOF' ||
 set -eu
-moment=$1 decoy=$2
+moment=$1 decoy=$2 activate=$3
 mount -t tmpfs none /sys/class
 mount -t tmpfs none /run
 # What systemd-tmpfiles makes at boot from the package's entry.
@@ -176,8 +177,7 @@ socket=$(sed -n 's/^ListenSequentialPacket=//p' /usr/lib/systemd/system/zornik-w
 service=$(sed -n 's/^ExecStart=//p' $unit)
 dir=/run/$(sed -n 's/^RuntimeDirectory=//p' $unit)
 install -d -m "$(sed -n 's/^RuntimeDirectoryMode=//p' $unit)" -o 61999 -g 61999 "$dir"
-svc=$(/usr/bin/python3 "$src/tests/support/socket_activate.py" "$socket" "$service" --mode 0666 \
-    --user 61999)
+svc=$(/usr/bin/python3 "$activate" "$socket" "$service" --mode 0666 --user 61999)
 # A plain user's program hands its moment over and stays connected.
 setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '
 import socket, sys, time
