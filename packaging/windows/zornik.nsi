@@ -10,7 +10,8 @@
 ;
 ; A folder chosen with /D= (or on the folder page) that holds files of
 ; others gets a folder Zornik of its own inside it, so that no one else's
-; README.txt, README.md or LICENSE.txt is overwritten or, at uninstall, deleted.
+; zornik-cli.exe, README.txt, README.md or LICENSE.txt is overwritten or, at
+; uninstall, deleted.
 ;
 ; Command line (besides NSIS' own /S for a silent run and /D=<folder>):
 ;   /AUTOSTART=0  no start at log-on (an existing one is removed);
@@ -208,6 +209,7 @@ Function IsOwnFolder
         ${ElseIf} $R6 != "."
         ${AndIf} $R6 != ".."
         ${AndIf} $R6 != "uninstall.exe"
+        ${AndIf} $R6 != "zornik-cli.exe"
         ${AndIf} $R6 != "README.txt"
         ${AndIf} $R6 != "README.md"
         ${AndIf} $R6 != "LICENSE.txt"
