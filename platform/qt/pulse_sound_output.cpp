@@ -204,9 +204,9 @@ THeard TPulseSoundOutput::Listen(unsigned limitMs, unsigned soundMs,
         return THeard::CannotListen;
 
     // The monitor's peaks, as a volume meter reads them.
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeakRate, 1};
+    pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kPeakRate, 1};
     std::unique_ptr<pa_stream, void (*)(pa_stream*)> stream(
-        pa_stream_new(connection.Context(), "Zornik: is the alarm heard", &spec, nullptr),
+        pa_stream_new(connection.Context(), "Zornik: is the alarm heard", &format, nullptr),
         [](pa_stream* s) {
             pa_stream_disconnect(s);
             pa_stream_unref(s);
