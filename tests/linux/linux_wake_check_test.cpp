@@ -152,7 +152,8 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          [](TFakeTrees&, TLinuxWakeFacts& f) {
              f.Support = {false, false, TWakeObstacle::NoWakeService};
          },
-         TWakeVerdict::CannotWake, "[-] The alarm's time will not reach the sleep hook: the wake service",
+         TWakeVerdict::CannotWake,
+         "[-] The alarm's time will not reach the sleep hook: the wake service",
          "[+] The wake service answers"},
         {"no wake service, the kernel's alarm, the program uses standby",
          [](TFakeTrees&, TLinuxWakeFacts& f) {
@@ -219,8 +220,8 @@ TEST(LinuxWakeCheck, EachCheckAndItsVerdict) {
          "[-]"},
         {"another user's earlier moment armed at the last sleep: nothing of theirs told",
          [](TFakeTrees&, TLinuxWakeFacts& f) {
-             f.LastSleep = ParseLastSleep(
-                 "when=2026-12-17T22:10:05Z\nkind=suspend\nresult=other\n");
+             f.LastSleep =
+                 ParseLastSleep("when=2026-12-17T22:10:05Z\nkind=suspend\nresult=other\n");
          },
          TWakeVerdict::CanWake, "the sleep hook set the clock for another user's earlier", nullptr},
     };
