@@ -6,9 +6,9 @@
 #include "platform/kernel/wait.h"
 #include "platform/kernel/waitable_timer.h"
 #include "platform/linux/kernel_wake_publish.h"
+#include "tests/linux/wake_service_child.h"
 #include "tests/support/env_scope.h"
 #include "tests/support/temp_directory.h"
-#include "wake_service/wake_service.h"
 
 #include <gtest/gtest.h>
 
@@ -58,18 +58,8 @@ protected:
     // The wake service's loop in a child, on a socket of this test's.
     void Start() {
         fs::remove(socket_);
-        const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener, 16), 0);
-        service_ = ::fork();
-        if (service_ == 0) {
-            const int dir = ::open(wake_.c_str(), O_RDONLY | O_DIRECTORY);
-            ::_exit(RunWakeService(listener, dir));
-        }
-        ::close(listener);
+        service_ = StartWakeServiceChild(socket_, wake_.string());
+        ASSERT_GT(service_, 0);
     }
     void Stop() {
         if (service_ <= 0)

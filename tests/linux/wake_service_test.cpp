@@ -4,6 +4,7 @@
 // client can make the service wait or tell another user's moment.
 
 #include "sleep_hook/wake_file.h"
+#include "tests/linux/wake_service_child.h"
 #include "tests/support/temp_directory.h"
 #include "wake_service/client.h"
 #include "wake_service/last_sleep_view.h"
@@ -40,20 +41,13 @@ public:
     explicit WakeServiceFixture(const TWakeServiceLimits& limits = {}) {
         fs::create_directories(dir_);
         fs::permissions(dir_, fs::perms::owner_all);
-        const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(listener, 128), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-            ::_exit(RunWakeService(listener, dir, limits));
-        }
-        ::close(listener);
+        pid_ = StartWakeServiceChild(socket_, dir_.string(), limits);
+        EXPECT_GT(pid_, 0);
     }
     ~WakeServiceFixture() {
+        // Never kill(-1): that would reach every process of this user.
+        if (pid_ <= 0)
+            return;
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
