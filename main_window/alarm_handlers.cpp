@@ -11,6 +11,7 @@
 #include "main_window/wake_warning.h"
 #include "platform/framework/application.h"
 #include "platform/kernel/power.h"
+#include "platform/kernel/system_log.h"
 #include "platform/kernel/wait.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/datetime_text.h"
@@ -347,9 +348,9 @@ void TForm1::Judge(const std::shared_ptr<TAlarmWatch>& watch) {
         if (!watch->Heard)
             return;
         if (*watch->Heard == THeard::CannotListen)
-            LogSound("cannot listen to the output: the playlist is taken as playing");
+            WriteSystemLog("cannot listen to the output: the playlist is taken as playing");
         else if (*watch->Heard == THeard::Silent)
-            LogSound("the playlist was opened, but no sound came out within 30 s: ringing");
+            WriteSystemLog("the playlist was opened, but no sound came out within 30 s: ringing");
         if (*watch->Heard != THeard::Silent) {
             watch->Judged = true;
             return;

@@ -36,7 +36,3 @@ void MakeAudible(TSoundOutput& output, const std::optional<TVolumeNote>& noted);
 
 // The output now, for the note at the tick; none without a sound server.
 std::optional<TVolumeNote> NoteVolume(TSoundOutput& output);
-
-// Writes `text` to the system's log (Linux: syslog, and standard error;
-// Windows: the debugger's output).
-void LogSound(const std::string& text);
