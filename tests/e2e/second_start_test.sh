@@ -28,8 +28,9 @@ launch() {
 
 # on_terminal <command...>: the command with a terminal for its output, as
 # from a shell window; its output, carriage returns dropped, on stdout.
+# script(1) runs the command with $SHELL, which is sh where no login set it.
 on_terminal() {
-    script -q -e -c "$(printf '%q ' "$@")" /dev/null </dev/null | sed -u 's/\r$//'
+    SHELL=/bin/bash script -q -e -c "$(printf '%q ' "$@")" /dev/null </dev/null | sed -u 's/\r$//'
 }
 
 # The program's windows on this display, one X id a line.
