@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what users get: zornik.exe and its console companion zornik-cli.exe
 # (--check-wake and --test-wake for cmd and PowerShell) for 64-bit and 32-bit
-# Windows, optimized for size and stripped; for each an installer,
+# Windows, optimized for size and stripped (the 64-bit ones are the windows
+# preset's, the very programs its tests ran, stripped here); for each an installer,
 # build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a portable zip,
 # build/release/zornik-<version>-<arch>.zip, that holds the program, the
 # users' README (README.txt, in both languages), the licence and a first
@@ -84,14 +85,14 @@ resources() {
     return $ok
 }
 
-# installer <arch> <build> <version> <setup.exe>: the NSIS installer of the
-# build's program, for the current user without elevation.
+# installer <arch> <folder> <version> <setup.exe>: the NSIS installer of the
+# programs in the folder, for the current user without elevation.
 installer() {
     local parts
     IFS=. read -r -a parts <<<"$3.0.0.0"
     makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$3" \
         -DVERSION4="${parts[0]}.${parts[1]}.${parts[2]}.${parts[3]}" -DARCH="$1" \
-        -DEXE="$2/app/zornik.exe" -DCLI="$2/app/zornik-cli.exe" -DICON="$2/app/zornik.ico" -DSOURCE="$src" -DOUTFILE="$4" \
+        -DEXE="$2/zornik.exe" -DCLI="$2/zornik-cli.exe" -DICON="$2/zornik.ico" -DSOURCE="$src" -DOUTFILE="$4" \
         packaging/windows/zornik.nsi
     echo "$4: $(stat -c %s "$4") bytes"
 }
@@ -109,39 +110,51 @@ cp LICENSE "$portable/LICENSE.txt"
 
 status=0
 for arch in x86_64 i686; do
-    preset=windows-release
+    preset=windows
     [ "$arch" = i686 ] && preset=windows-i686-release
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    targets=(zornik zornik-cli)
+    [ "$arch" = x86_64 ] && targets+=(win32_program_test)
+    cmake --build --preset "$preset" --target "${targets[@]}"
     build=$src/build/$preset
     version=$(<"$build/version.txt")
-    exe=$build/app/zornik.exe
-    cli=$build/app/zornik-cli.exe
+    # What is packed: the programs stripped, beside the icon the installer shows.
+    stage=$out/$arch
+    mkdir -p "$stage"
+    for program in zornik zornik-cli; do
+        "$arch-w64-mingw32-strip" -o "$stage/$program.exe" "$build/app/$program.exe"
+    done
+    cp "$build/app/zornik.ico" "$stage/"
+    exe=$stage/zornik.exe
+    cli=$stage/zornik-cli.exe
     for program in "$exe" "$cli"; do
         check "$program" "$arch-w64-mingw32-objdump" || status=1
         resources "$program" "$arch-w64-mingw32-windres" "$version" || status=1
     done
-    # The whole-program tests of the Windows build, on the program users get.
-    if [ "$arch" = x86_64 ] && [ -f build/windows/tests/win32_program_test.exe ]; then
-        ZORNIK_PROGRAM=$exe xvfb-run -a ctest --preset windows -R '^win32_program_test$' ||
-            status=1
-    elif [ "$arch" = x86_64 ]; then
-        echo "No windows build: $exe was not started (build the windows preset first)" >&2
+    # The whole-program tests of the Windows build, on the program users get;
+    # mostly waiting on Wine, so beside the 32-bit build.
+    if [ "$arch" = x86_64 ]; then
+        ZORNIK_PROGRAM=$exe xvfb-run -a ctest --preset windows -R '^win32_program_test$' \
+            >"$out/program_test.log" 2>&1 </dev/null &
+        program_test=$!
     fi
     zip=$out/zornik-$version-$arch.zip
     rm -f "$zip"
     zip -q -j -X "$zip" "$exe" "$cli" packaging/windows/README.txt "$portable/LICENSE.txt" "$portable/Times.dyx" \
         "$portable/PlayList.m3u"
     echo "$zip: $(stat -c %s "$zip") bytes"
-    installer "$arch" "$build" "$version" "$out/zornik-$version-$arch-setup.exe" || status=1
+    installer "$arch" "$stage" "$version" "$out/zornik-$version-$arch-setup.exe" || status=1
 done
+
+wait "$program_test" || status=1
+cat "$out/program_test.log"
 
 # The 64-bit installer and zip under Wine, in a fresh prefix (32-bit programs
 # do not run on this machine); the upgrade is tried with a newer version of
 # the same installer.
-version=$(<build/windows-release/version.txt)
-installer x86_64 "$src/build/windows-release" "$version.1" "$portable/newer-setup.exe" >/dev/null &&
+version=$(<build/windows/version.txt)
+installer x86_64 "$out/x86_64" "$version.1" "$portable/newer-setup.exe" >/dev/null &&
     tests/windows/installer_test.sh "$out/zornik-$version-x86_64-setup.exe" \
         "$out/zornik-$version-x86_64.zip" "$portable/newer-setup.exe" || status=1
 
