@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs: "run" for building and
-# running the desktop program, "package" for its Debian package too, "test"
-# for every build and test as well.
+# running the desktop program (and the linux preset's tests and benchmarks,
+# which its configuration looks for), "package" for its Debian package too,
+# "test" for every build and test as well.
 # Idempotent and quiet: it asks apt only for what is missing.
 set -euo pipefail
 need=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
       libsystemd-dev qt6-base-dev qt6-qpa-plugins libcanberra-dev libpulse-dev libxcb1-dev sound-theme-freedesktop
-      fonts-dejavu-core fonts-liberation xdg-utils dbus gettext)
+      fonts-dejavu-core fonts-liberation xdg-utils dbus gettext libfuse3-dev libbenchmark-dev)
 if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis icoutils unzip python3 python3-dbusmock
-           xvfb xdotool x11-utils imagemagick xauth locales libbenchmark-dev
+           xvfb xdotool x11-utils imagemagick xauth locales
            clang-14 libclang-rt-14-dev zip librsvg2-bin
-           qemu-system-x86 busybox-static cpio tzdata libfuse3-dev acl
+           qemu-system-x86 busybox-static cpio tzdata acl
            openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils sway grim
            at-spi2-core python3-pyatspi pulseaudio pulseaudio-utils libcanberra-pulse)
 fi

@@ -72,7 +72,11 @@ join_stage() {
     return "$status"
 }
 
-stage setup ./scripts/setup.sh test
+# The desktop build needs only what builds the program; the rest (the cross
+# compilers, Wine, the window managers, the virtual machine) is downloaded
+# and installed beside it, and is there before any test runs.
+stage setup ./scripts/setup.sh run
+stage_in_background "setup tests" ./scripts/setup.sh test
 
 build() {
     cmake --preset "$1" >/dev/null
@@ -84,8 +88,13 @@ build() {
 # Each stage still prints its own time, and a failed one fails the run.
 presets=(${ZORNIK_PRESETS:-linux windows linux-asan linux-tsan})
 has_preset() { [[ " ${presets[*]} " == *" $1 "* ]]; }
+join_setup() {
+    if [ -n "${background[setup tests]:-}" ]; then join_stage "setup tests"; fi
+}
 for preset in "${presets[@]}"; do
+    [ "$preset" = linux ] || join_setup
     stage "build $preset" build "$preset"
+    join_setup
     case $preset in
     windows-i686 | *-release) ;;
     # Mostly waiting on real timers and other processes: several at a time.
