@@ -12,7 +12,7 @@ if [ "${1:-run}" = test ]; then
     need+=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 nsis icoutils unzip python3 python3-dbusmock
            xvfb xdotool x11-utils imagemagick xauth locales
            clang-14 libclang-rt-14-dev zip librsvg2-bin
-           qemu-system-x86 busybox-static cpio tzdata acl
+           qemu-system-x86 busybox-static cpio tzdata acl procps
            openbox xfwm4 xfce4-panel xfconf mutter kwin-x11 xwayland x11-xserver-utils sway grim
            at-spi2-core python3-pyatspi pulseaudio pulseaudio-utils libcanberra-pulse)
 fi
