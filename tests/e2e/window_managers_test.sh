@@ -198,6 +198,9 @@ chmod 711 "$WORK"
 install -d -o nobody -g nogroup -m 700 "$SWAY_HOME" "$SWAY_HOME/runtime" "$SWAY_HOME/run"
 printf '7:45:00\r\n23:30:00\r\n' >"$SWAY_HOME/run/Times.dyx"
 chown nobody:nogroup "$SWAY_HOME/run/Times.dyx"
+# The program from a place nobody may enter: the build tree may be in a home
+# folder that only its owner can.
+install -o nobody -g nogroup -m 755 "$PROGRAM" "$SWAY_HOME/zornik"
 # The program, started by sway with its Xwayland's display (its exec line
 # would take the shell's \$ for one of its own variables).
 cat >"$SWAY_HOME/start" <<START
@@ -205,7 +208,7 @@ cat >"$SWAY_HOME/start" <<START
 echo \$DISPLAY >$SWAY_HOME/display
 echo \$\$ >$SWAY_HOME/pid
 cd $SWAY_HOME/run && exec env LANG=ru_RU.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/no-session-bus \\
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/no-system-bus $PROGRAM >$SWAY_HOME/program.log 2>&1
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/no-system-bus $SWAY_HOME/zornik >$SWAY_HOME/program.log 2>&1
 START
 chmod 755 "$SWAY_HOME/start"
 printf 'xwayland enable\noutput HEADLESS-1 mode 1024x768\nexec %s\n' "$SWAY_HOME/start" >"$SWAY_HOME/config"

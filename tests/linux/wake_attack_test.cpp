@@ -26,6 +26,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -63,9 +64,12 @@ std::string Read(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A child takes `uid` and ends with the test: one left behind by a failed
+// assertion would hold ctest's output open until its time-out. (A change of
+// user clears the parent-death signal, so it is set after.)
 bool Become(uid_t uid) {
     return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
-           ::setresuid(uid, uid, uid) == 0;
+           ::setresuid(uid, uid, uid) == 0 && ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
 }
 
 // A child that runs `body` as `uid` and stays until killed (or returns its
@@ -309,15 +313,20 @@ TEST(WakeAttack, TheHookArmsOneUsersMomentWhateverAnotherDoes) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::chmod(Socket, 0666), 0);
     ASSERT_EQ(::listen(listener, 128), 0);
+    // The service from a place its user may enter: the build tree may be in
+    // a home folder that only its owner can.
+    const fs::path serviceProgram = "/run/zornik-wake-service";
+    fs::copy_file(ZORNIK_WAKE_SERVICE, serviceProgram);
+    fs::permissions(serviceProgram, fs::perms(0755));
     const pid_t service = ::fork();
     if (service == 0) {
         ::dup2(listener, 3);
         if (!Become(Service))
             ::_exit(99);
         const std::string pid = "LISTEN_PID=" + std::to_string(::getpid());
-        const char* argv[] = {ZORNIK_WAKE_SERVICE, nullptr};
+        const char* argv[] = {serviceProgram.c_str(), nullptr};
         const char* envp[] = {pid.c_str(), "LISTEN_FDS=1", nullptr};
-        ::execve(ZORNIK_WAKE_SERVICE, const_cast<char**>(argv), const_cast<char**>(envp));
+        ::execve(serviceProgram.c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
         ::_exit(127);
     }
     ::close(listener);
@@ -341,8 +350,10 @@ TEST(WakeAttack, TheHookArmsOneUsersMomentWhateverAnotherDoes) {
     const fs::path serverPid = scratchRoot.Path() / "server.pid";
     fs::create_directories(scratch);
     const pid_t holder = ::fork();
-    if (holder == 0)
+    if (holder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         holding::Hold(scratch, {"/run/user", "/run"}, serverPid);
+    }
     for (int i = 0; i < 500 && holding::Waiting(holder, SYS_openat) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int held = holding::Waiting(holder, SYS_getdents64);
