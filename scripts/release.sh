@@ -2,12 +2,12 @@
 # Builds what users get: zornik.exe and its console companion zornik-cli.exe
 # (--check-wake and --test-wake for cmd and PowerShell) for 64-bit and 32-bit
 # Windows, optimized for size and stripped (the 64-bit ones are the windows
-# preset's, the very programs its tests ran, stripped here); for each an installer,
-# build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a portable zip,
-# build/release/zornik-<version>-<arch>.zip, that holds the program, the
-# users' README (README.txt, in both languages), the licence and a first
-# Times.dyx and PlayList.m3u; and the Linux package beside them (made by
-# scripts/package.sh). Fails when a program imports at start a DLL that
+# preset's, the very programs its tests ran, stripped here); for each an
+# installer, build/release/zornik-<version>-<arch>-setup.exe (NSIS), and a
+# portable zip, build/release/zornik-<version>-<arch>.zip, that holds the
+# program, the users' README (README.txt, in both languages), the licence
+# and a first Times.dyx and PlayList.m3u; and the Linux package beside them
+# (made by scripts/package.sh). Fails when a program imports at start a DLL that
 # could load from its own folder, is larger than 1 MiB or lacks a resource
 # that Windows shows of it (manifest, icon, version, copyright), or when the
 # 64-bit one fails the whole-program tests of the windows preset's build or
