@@ -59,11 +59,6 @@ void Write(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
 }
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A child takes `uid` and ends with the test: one left behind by a failed
 // assertion would hold ctest's output open until its time-out. (A change of
 // user clears the parent-death signal, so it is set after.)
@@ -109,7 +104,7 @@ std::string Entry(uid_t uid, const std::string& expected) {
     const fs::path file = "/run/zornik-wake/" + std::to_string(uid);
     std::string text;
     for (int i = 0; i < 1000; ++i) {
-        text = fs::exists(file) ? Read(file) : "";
+        text = ReadFileBytesIfThere(file);
         if (text == expected)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -408,15 +403,15 @@ TEST(WakeAttack, TheHookArmsOneUsersMomentWhateverAnotherDoes) {
         std::cout << "[   INFO   ] pre under the combined attack: " << run.wallMs << " ms wall, "
                   << run.cpuMs << " ms CPU\n";
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-        EXPECT_EQ(Read("/sys/class/rtc/rtc0/wakealarm"), moment);
+        EXPECT_EQ(ReadFileBytesIfThere("/sys/class/rtc/rtc0/wakealarm"), moment);
     }
-    const std::string record = Read("/run/zornik-wake/last-sleep");
+    const std::string record = ReadFileBytesIfThere("/run/zornik-wake/last-sleep");
     EXPECT_NE(record.find("result=armed\n"), std::string::npos) << record;
     EXPECT_NE(record.find("uid=1000\n"), std::string::npos) << record;
 
     End(flooder);
     if (fs::exists(serverPid))
-        ::kill(std::stoi(Read(serverPid)), SIGKILL);
+        ::kill(std::stoi(ReadFileBytesIfThere(serverPid)), SIGKILL);
     End(holder);
     ::umount2("/run/user/1001", MNT_DETACH);
     ::close(fuse);
@@ -468,7 +463,7 @@ TEST(WakeAttack, TheHookArmsOneUsersMomentWhateverAnotherDoes) {
     Write("/sys/class/rtc/rtc0/wakealarm", "");
     ::unlink("/run/zornik-sleep-hook/alarm");
     EXPECT_TRUE(WIFEXITED(RunHook().status));
-    EXPECT_EQ(Read("/sys/class/rtc/rtc0/wakealarm"), "");
+    EXPECT_EQ(ReadFileBytesIfThere("/sys/class/rtc/rtc0/wakealarm"), "");
 
     ::kill(service, SIGTERM);
     int serviceStatus = 0;
